@@ -1,0 +1,158 @@
+// The one vocabulary of diagnostics: every Diagnostic record is made by the two
+// builders below, with the code, severity and message template that the
+// catalogue gives its code. Detectors decide when a code is raised and with
+// which values; they never write a diagnostic text of their own.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/records.h"
+
+namespace vossik {
+
+inline constexpr std::string_view kSeverityInfo = "info";
+inline constexpr std::string_view kSeverityWarning = "warning";
+inline constexpr std::string_view kSeverityError = "error";
+
+// One catalogue line. In `message_template`, "{}" takes the next value in
+// order and "{0}" the first value again; a template without placeholders is
+// the code's fixed text.
+struct DiagnosticSpec {
+    std::string_view code;
+    std::string_view severity;
+    std::string_view message_template;
+};
+
+// 1xx applications and frameworks
+inline constexpr DiagnosticSpec kVX100{"VX100", kSeverityInfo,
+    "no recognizable application manifest found in scan root"};
+inline constexpr DiagnosticSpec kVX101{"VX101", kSeverityWarning,
+    "multiple primary technologies detected in one application: {}"};
+inline constexpr DiagnosticSpec kVX102{"VX102", kSeverityInfo,
+    "project manifests found, but no supported application was detected"};
+inline constexpr DiagnosticSpec kVX103{"VX103", kSeverityError,
+    "{} dependency declared but no app object found"};
+inline constexpr DiagnosticSpec kVX104{"VX104", kSeverityInfo,
+    "APIRouter usage found but no FastAPI app (router-only)"};
+inline constexpr DiagnosticSpec kVX111{"VX111", kSeverityInfo,
+    "entrypoint {} is resolvable statically but not discoverable by runtime conventions; "
+    "suggest adding `[tool.fastapi] entrypoint = \"{0}\"` to pyproject.toml"};
+inline constexpr DiagnosticSpec kVX112{"VX112", kSeverityWarning,
+    "factory-only entrypoint `{}`: convention-based runners (fastapi run) call instances, "
+    "not factories"};
+// 2xx manifests and source syntax
+inline constexpr DiagnosticSpec kVX200{"VX200", kSeverityError, "Python syntax error: {}"};
+inline constexpr DiagnosticSpec kVX201{"VX201", kSeverityError,
+    "pyproject.toml is not valid TOML: {}"};
+inline constexpr DiagnosticSpec kVX202{"VX202", kSeverityWarning,
+    "pyproject.toml has no [project] table (and is not a workspace root)"};
+inline constexpr DiagnosticSpec kVX203{"VX203", kSeverityWarning,
+    "Node manifest or workspace metadata could not be parsed: {}"};
+// 3xx dependencies and package managers
+inline constexpr DiagnosticSpec kVX300{"VX300", kSeverityWarning,
+    "both pyproject.toml and requirements.txt declare dependencies at the same root"};
+inline constexpr DiagnosticSpec kVX301{"VX301", kSeverityWarning,
+    "{} is declared only in `{}`, which is not on the evident install path"};
+inline constexpr DiagnosticSpec kVX306{"VX306", kSeverityInfo,
+    "non-uv package manager detected ({})"};
+inline constexpr DiagnosticSpec kVX307{"VX307", kSeverityError,
+    "no installable dependency source for this application: {} is declared only in sources "
+    "standard installers do not read"};
+inline constexpr DiagnosticSpec kVX308{"VX308", kSeverityWarning,
+    "Node package manager is ambiguous: {}"};
+// 4xx workspaces
+inline constexpr DiagnosticSpec kVX400{"VX400", kSeverityError,
+    "workspace member `{}` is missing a pyproject.toml"};
+inline constexpr DiagnosticSpec kVX401{"VX401", kSeverityError,
+    "nested workspace: member declares its own [tool.uv.workspace]"};
+inline constexpr DiagnosticSpec kVX402{"VX402", kSeverityWarning,
+    "workspace members glob `{}` matched nothing"};
+// 5xx application_dir and entrypoint
+inline constexpr DiagnosticSpec kVX500{"VX500", kSeverityError,
+    "application_dir `{}` does not exist"};
+inline constexpr DiagnosticSpec kVX501{"VX501", kSeverityError,
+    "application_dir `{}` escapes the scan root"};
+inline constexpr DiagnosticSpec kVX502{"VX502", kSeverityError,
+    "application_dir `{}` is not a detected application"};
+inline constexpr DiagnosticSpec kVX503{"VX503", kSeverityError,
+    "entrypoint module `{}` not found under any computed import root"};
+inline constexpr DiagnosticSpec kVX504{"VX504", kSeverityError,
+    "entrypoint attribute in `{}` not found at module level"};
+inline constexpr DiagnosticSpec kVX505{"VX505", kSeverityWarning,
+    "entrypoint attribute `{}` exists but does not look like an app object"};
+// 7xx version pins
+inline constexpr DiagnosticSpec kVX700{"VX700", kSeverityWarning,
+    "contradictory Python version pins: {}"};
+// 8xx file system and budgets
+inline constexpr DiagnosticSpec kVX800{"VX800", kSeverityError, "scan root is unavailable: {}"};
+inline constexpr DiagnosticSpec kVX801{"VX801", kSeverityWarning,
+    "filesystem entry was omitted: {}"};
+inline constexpr DiagnosticSpec kVX802{"VX802", kSeverityWarning,
+    "scan budget exceeded (max_files={}); result is partial"};
+
+// Every code, in code order.
+inline constexpr std::array<DiagnosticSpec, 29> kDiagnosticCatalogue{
+    kVX100, kVX101, kVX102, kVX103, kVX104, kVX111, kVX112, kVX200, kVX201, kVX202,
+    kVX203, kVX300, kVX301, kVX306, kVX307, kVX308, kVX400, kVX401, kVX402, kVX500,
+    kVX501, kVX502, kVX503, kVX504, kVX505, kVX700, kVX800, kVX801, kVX802,
+};
+
+// The catalogue line of `code`, or nullptr for a code that is not in it.
+const DiagnosticSpec* find_diagnostic_spec(std::string_view code);
+
+// Fills a catalogue template: "{}" takes the next value, "{0}" the first one
+// again. A placeholder without a value becomes empty text; values left over
+// are ignored.
+std::string fill_diagnostic_template(std::string_view message_template,
+                                     const std::vector<std::string_view>& values);
+
+// The two builders, the only places where a Diagnostic is made.
+Diagnostic make_diagnostic(std::string_view code, std::string_view severity,
+                           std::string message, std::optional<std::string> path = std::nullopt,
+                           std::optional<Span> span = std::nullopt);
+Diagnostic make_literal_diagnostic(std::string_view code, std::string_view severity,
+                                   std::string_view message,
+                                   std::optional<std::string> path = std::nullopt,
+                                   std::optional<Span> span = std::nullopt);
+
+// Named constructors: each sets `path` and fills its code's template. The two
+// list-taking ones join the names with ", " in the order given.
+Diagnostic multiple_primary_technologies_diagnostic(std::string_view path,
+                                                    const std::vector<std::string>& names);
+Diagnostic dependency_without_app_diagnostic(std::string_view path, std::string_view package);
+Diagnostic entrypoint_not_discoverable_diagnostic(std::string_view path,
+                                                  std::string_view entrypoint);
+Diagnostic factory_only_entrypoint_diagnostic(std::string_view path, std::string_view attribute);
+Diagnostic python_syntax_error_diagnostic(std::string_view path, std::string_view parser_message,
+                                          const Span& span);
+Diagnostic node_metadata_unparsable_diagnostic(std::string_view path,
+                                               std::string_view problem_message);
+Diagnostic dependency_off_install_path_diagnostic(std::string_view path, std::string_view package,
+                                                  std::string_view group);
+Diagnostic no_installable_source_diagnostic(std::string_view path, std::string_view package);
+Diagnostic ambiguous_node_package_manager_diagnostic(std::string_view path,
+                                                     const std::vector<std::string>& names);
+Diagnostic workspace_member_missing_pyproject_diagnostic(std::string_view path,
+                                                         std::string_view member_dir);
+Diagnostic workspace_glob_unmatched_diagnostic(std::string_view path, std::string_view glob);
+Diagnostic entrypoint_not_app_object_diagnostic(std::string_view path,
+                                                std::string_view attribute);
+Diagnostic scan_root_unavailable_diagnostic(std::string_view path,
+                                            std::string_view problem_message);
+Diagnostic entry_omitted_diagnostic(std::string_view path, std::string_view problem_message);
+
+// The common order: (path, span start line, span start column, code, message),
+// texts bytewise; an absent path sorts as empty text, an absent span as 0:0.
+// Severity and span ends are not compared. Use with a stable sort.
+bool diagnostic_order_less(const Diagnostic& a, const Diagnostic& b);
+
+// Removes, in place, every diagnostic equal to the last kept one before it
+// (same code, message, path presence and value, span presence and start),
+// keeping the first of each run.
+void dedup_diagnostics(std::vector<Diagnostic>& diagnostics);
+
+}  // namespace vossik
