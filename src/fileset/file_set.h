@@ -1,15 +1,36 @@
-// The call's file inventory: every detector sees the repository through it.
+// The call's file inventory: the only view of the repository that detectors
+// get. `scan` fills it from a directory walk (file-system mode), `analyze`
+// from the caller's inventory (inventory mode). Detectors ask it which files
+// exist and read through `file_set_read`, which applies the size caps and
+// the LFS-pointer and UTF-8 tests in both modes; in inventory mode a read of
+// a file whose content is missing records a file request instead.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "fileset/file_problem.h"
+#include "fileset/script_pattern.h"
+#include "model/records.h"
+
 namespace vossik {
+
+// Largest file that is read from disk, both by size at walk time and by the
+// bytes actually read.
+inline constexpr std::uint64_t kMaxDiskFileBytes = 2'097'152;
+// Most requests released in one batch, and for the script-hint class.
+inline constexpr std::size_t kRequestBatchCap = 64;
+inline constexpr std::size_t kScriptHintBatchCap = 16;
+inline constexpr std::uint32_t kScriptHintPriority = 40;
 
 // One item of `analyze`'s `files`.
 struct InventoryEntry {
@@ -18,12 +39,94 @@ struct InventoryEntry {
     bool is_symlink = false;
 };
 
-struct FileSet {
-    std::vector<InventoryEntry> entries;
-};
-
 // Path -> content; an absent content records that the caller passed None.
 using ProvidedContents = std::map<std::string, std::optional<std::string>>;
+
+enum class FileSetMode { file_system, inventory };
+
+using InventoryMap = std::map<std::string, std::uint64_t, std::less<>>;
+
+struct FileSet {
+    FileSetMode mode = FileSetMode::file_system;
+
+    // Both modes. Path -> size in bytes, iterated in bytewise path order.
+    InventoryMap inventory;
+    std::vector<FileProblem> problems;
+    // File-system mode: the directory the walk started from, as given (not
+    // made canonical). Inventory mode: "." and never used.
+    std::filesystem::path root = ".";
+    bool walk_stopped_at_max_files = false;
+    // Only ever goes from false to true once the set is built.
+    bool content_omitted = false;
+
+    // File-system mode: whether reads may follow links (they still never
+    // leave `root`). Set by the walk from the `scan` option.
+    bool follow_symlinks = false;
+
+    // Inventory mode only.
+    std::optional<std::uint64_t> max_files;
+    std::optional<std::uint64_t> max_depth;
+    std::uint64_t max_file_bytes = kMaxDiskFileBytes;
+    std::vector<ScriptPattern> script_patterns;
+    ProvidedContents contents;
+    bool script_discovery = false;
+
+    // Each guarded by its own lock; never both held at once.
+    mutable std::mutex wanted_mutex;
+    std::set<std::string, std::less<>> wanted;
+    mutable std::mutex requests_mutex;
+    std::map<std::string, FileRequest, std::less<>> requests;
+};
+
+// The inventory paths below one directory, in bytewise order, as a range of
+// (path, size) pairs over the inventory itself.
+struct InventorySlice {
+    InventoryMap::const_iterator first;
+    InventoryMap::const_iterator last;
+    InventoryMap::const_iterator begin() const { return first; }
+    InventoryMap::const_iterator end() const { return last; }
+    bool empty() const { return first == last; }
+};
+
+// The text of a file, or nothing when it is not in the inventory, cannot be
+// used (too large, unreadable, LFS pointer, not UTF-8) or has just been
+// requested. Callers stay silent about a file for which
+// `file_set_is_requested` is true: its content comes in a later call.
+std::optional<std::string> file_set_read(FileSet& files, std::string_view path);
+
+// Every directory (empty path for the root) holding an inventory file called
+// `name`, bytewise ascending.
+std::vector<std::string> file_set_find_by_name(const FileSet& files, std::string_view name);
+
+// With the empty directory every inventory path; otherwise those beginning
+// with `dir` + "/".
+InventorySlice file_set_entries_under(const FileSet& files, std::string_view dir);
+
+// Inventory mode with script discovery on: the source files below `dir` that
+// a script pattern matches, ordered by pattern, then path.
+std::vector<std::string> file_set_script_hint_matches(const FileSet& files, std::string_view dir);
+
+bool file_set_is_requested(const FileSet& files, std::string_view path);
+
+// A later read of this path records a request even for a source file.
+void file_set_mark_wanted(FileSet& files, std::string path);
+
+void file_set_enable_script_discovery(FileSet& files);
+
+// True while some ".gitignore" of the inventory still lacks its content.
+bool file_set_needs_ignore_rules(const FileSet& files);
+
+// The requests of this call: the pending requests of the lowest priority
+// class, in path order, within the batch cap and the `max_files` budget.
+std::vector<FileRequest> file_set_requests(FileSet& files);
+
+// The bytes of a regular file of at most kMaxDiskFileBytes, or nothing on
+// any failure (missing, not a regular file, unreadable, too large).
+std::optional<std::string> read_file_capped(const std::filesystem::path& path);
+
+// Nothing when `path` is a normalized repository-relative POSIX path, else
+// the message that refuses it.
+std::optional<std::string> check_normalized_path(std::string_view path);
 
 // The inventory-mode FileSet of one `analyze` call, or the message that says
 // why the inventory is inconsistent.
