@@ -1,12 +1,81 @@
 #include "diagnostics/diagnostics.h"
 
-namespace vossik {
+#include <algorithm>
+#include <cstddef>
+#include <tuple>
+#include <utility>
 
-const DiagnosticSpec* find_diagnostic_spec(std::string_view) { return nullptr; }
+namespace vossik {
+namespace {
+
+// Fills `spec`'s template and builds the record with the catalogue's code and
+// severity; every named constructor goes through here.
+Diagnostic from_spec(const DiagnosticSpec& spec, std::string_view path,
+                     const std::vector<std::string_view>& values,
+                     std::optional<Span> span = std::nullopt) {
+    return make_diagnostic(spec.code, spec.severity,
+                           fill_diagnostic_template(spec.message_template, values),
+                           std::string(path), span);
+}
+
+std::string join_names(const std::vector<std::string>& names) {
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) joined += ", ";
+        joined += names[i];
+    }
+    return joined;
+}
+
+// std::string_view compares with char_traits<char>, which orders bytes as
+// unsigned char, so non-ASCII bytes sort after ASCII ones as required.
+std::string_view path_key(const Diagnostic& d) {
+    return d.path ? std::string_view(*d.path) : std::string_view();
+}
+
+std::pair<std::uint32_t, std::uint32_t> span_start(const Diagnostic& d) {
+    return d.span ? std::pair{d.span->start_line, d.span->start_col} : std::pair{0u, 0u};
+}
+
+bool same_span_start(const std::optional<Span>& a, const std::optional<Span>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->start_line == b->start_line && a->start_col == b->start_col);
+}
+
+bool is_duplicate(const Diagnostic& kept, const Diagnostic& d) {
+    return kept.code == d.code && kept.message == d.message && kept.path == d.path &&
+           same_span_start(kept.span, d.span);
+}
+
+}  // namespace
+
+const DiagnosticSpec* find_diagnostic_spec(std::string_view code) {
+    auto it = std::find_if(kDiagnosticCatalogue.begin(), kDiagnosticCatalogue.end(),
+                           [code](const DiagnosticSpec& s) { return s.code == code; });
+    return it == kDiagnosticCatalogue.end() ? nullptr : &*it;
+}
 
 std::string fill_diagnostic_template(std::string_view message_template,
-                                     const std::vector<std::string_view>&) {
-    return std::string(message_template);
+                                     const std::vector<std::string_view>& values) {
+    std::string out;
+    out.reserve(message_template.size());
+    std::size_t next = 0;
+    auto value_at = [&values](std::size_t i) {
+        return i < values.size() ? values[i] : std::string_view();
+    };
+    for (std::size_t i = 0; i < message_template.size();) {
+        std::string_view rest = message_template.substr(i);
+        if (rest.starts_with("{}")) {
+            out += value_at(next++);
+            i += 2;
+        } else if (rest.starts_with("{0}")) {
+            out += value_at(0);
+            i += 3;
+        } else {
+            out += message_template[i++];
+        }
+    }
+    return out;
 }
 
 Diagnostic make_diagnostic(std::string_view code, std::string_view severity, std::string message,
@@ -22,54 +91,75 @@ Diagnostic make_literal_diagnostic(std::string_view code, std::string_view sever
 }
 
 Diagnostic multiple_primary_technologies_diagnostic(std::string_view path,
-                                                    const std::vector<std::string>&) {
-    return make_diagnostic(kVX101.code, kVX101.severity, {}, std::string(path));
+                                                    const std::vector<std::string>& names) {
+    return from_spec(kVX101, path, {join_names(names)});
 }
-Diagnostic dependency_without_app_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX103.code, kVX103.severity, {}, std::string(path));
+Diagnostic dependency_without_app_diagnostic(std::string_view path, std::string_view package) {
+    return from_spec(kVX103, path, {package});
 }
-Diagnostic entrypoint_not_discoverable_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX111.code, kVX111.severity, {}, std::string(path));
+Diagnostic entrypoint_not_discoverable_diagnostic(std::string_view path,
+                                                  std::string_view entrypoint) {
+    return from_spec(kVX111, path, {entrypoint});
 }
-Diagnostic factory_only_entrypoint_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX112.code, kVX112.severity, {}, std::string(path));
+Diagnostic factory_only_entrypoint_diagnostic(std::string_view path, std::string_view attribute) {
+    return from_spec(kVX112, path, {attribute});
 }
-Diagnostic python_syntax_error_diagnostic(std::string_view path, std::string_view,
+Diagnostic python_syntax_error_diagnostic(std::string_view path, std::string_view parser_message,
                                           const Span& span) {
-    return make_diagnostic(kVX200.code, kVX200.severity, {}, std::string(path), span);
+    return from_spec(kVX200, path, {parser_message}, span);
 }
-Diagnostic node_metadata_unparsable_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX203.code, kVX203.severity, {}, std::string(path));
+Diagnostic node_metadata_unparsable_diagnostic(std::string_view path,
+                                               std::string_view problem_message) {
+    return from_spec(kVX203, path, {problem_message});
 }
-Diagnostic dependency_off_install_path_diagnostic(std::string_view path, std::string_view,
-                                                  std::string_view) {
-    return make_diagnostic(kVX301.code, kVX301.severity, {}, std::string(path));
+Diagnostic dependency_off_install_path_diagnostic(std::string_view path, std::string_view package,
+                                                  std::string_view group) {
+    return from_spec(kVX301, path, {package, group});
 }
-Diagnostic no_installable_source_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX307.code, kVX307.severity, {}, std::string(path));
+Diagnostic no_installable_source_diagnostic(std::string_view path, std::string_view package) {
+    return from_spec(kVX307, path, {package});
 }
 Diagnostic ambiguous_node_package_manager_diagnostic(std::string_view path,
-                                                     const std::vector<std::string>&) {
-    return make_diagnostic(kVX308.code, kVX308.severity, {}, std::string(path));
+                                                     const std::vector<std::string>& names) {
+    return from_spec(kVX308, path, {join_names(names)});
 }
-Diagnostic workspace_member_missing_pyproject_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX400.code, kVX400.severity, {}, std::string(path));
+Diagnostic workspace_member_missing_pyproject_diagnostic(std::string_view path,
+                                                         std::string_view member_dir) {
+    return from_spec(kVX400, path, {member_dir});
 }
-Diagnostic workspace_glob_unmatched_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX402.code, kVX402.severity, {}, std::string(path));
+Diagnostic workspace_glob_unmatched_diagnostic(std::string_view path, std::string_view glob) {
+    return from_spec(kVX402, path, {glob});
 }
-Diagnostic entrypoint_not_app_object_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX505.code, kVX505.severity, {}, std::string(path));
+Diagnostic entrypoint_not_app_object_diagnostic(std::string_view path,
+                                                std::string_view attribute) {
+    return from_spec(kVX505, path, {attribute});
 }
-Diagnostic scan_root_unavailable_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX800.code, kVX800.severity, {}, std::string(path));
+Diagnostic scan_root_unavailable_diagnostic(std::string_view path,
+                                            std::string_view problem_message) {
+    return from_spec(kVX800, path, {problem_message});
 }
-Diagnostic entry_omitted_diagnostic(std::string_view path, std::string_view) {
-    return make_diagnostic(kVX801.code, kVX801.severity, {}, std::string(path));
+Diagnostic entry_omitted_diagnostic(std::string_view path, std::string_view problem_message) {
+    return from_spec(kVX801, path, {problem_message});
 }
 
-bool diagnostic_order_less(const Diagnostic&, const Diagnostic&) { return false; }
+bool diagnostic_order_less(const Diagnostic& a, const Diagnostic& b) {
+    auto key = [](const Diagnostic& d) {
+        auto [line, col] = span_start(d);
+        return std::tuple(path_key(d), line, col, std::string_view(d.code),
+                          std::string_view(d.message));
+    };
+    return key(a) < key(b);
+}
 
-void dedup_diagnostics(std::vector<Diagnostic>&) {}
+void dedup_diagnostics(std::vector<Diagnostic>& diagnostics) {
+    if (diagnostics.empty()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < diagnostics.size(); ++i) {
+        if (is_duplicate(diagnostics[kept], diagnostics[i])) continue;
+        ++kept;
+        if (kept != i) diagnostics[kept] = std::move(diagnostics[i]);
+    }
+    diagnostics.resize(kept + 1);
+}
 
 }  // namespace vossik
