@@ -1,0 +1,450 @@
+#include "json/json.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace vossik::json {
+namespace {
+
+constexpr bool is_json_space(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Bytes that a string may hold without a closer look: printable ASCII other
+// than the quote and the backslash.
+constexpr std::array<bool, 256> kPlainStringByte = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
+    return table;
+}();
+
+// Length of the well-formed UTF-8 sequence at `p` (overlongs, surrogates and
+// code points above U+10FFFF are ill-formed), or 0.
+std::size_t utf8_sequence_length(const unsigned char* p, std::size_t available) {
+    const unsigned c = p[0];
+    if (c < 0x80) return 1;
+    if (c < 0xC2) return 0;
+    if (c < 0xE0) return available >= 2 && is_continuation(p[1]) ? 2 : 0;
+    if (c < 0xF0) {
+        if (available < 3) return 0;
+        const unsigned low = c == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = c == 0xED ? 0x9F : 0xBF;
+        return p[1] >= low && p[1] <= high && is_continuation(p[2]) ? 3 : 0;
+    }
+    if (c < 0xF5) {
+        if (available < 4) return 0;
+        const unsigned low = c == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = c == 0xF4 ? 0x8F : 0xBF;
+        return p[1] >= low && p[1] <= high && is_continuation(p[2]) && is_continuation(p[3]) ? 4
+                                                                                               : 0;
+    }
+    return 0;
+}
+
+void append_utf8(std::string& out, std::uint32_t code_point) {
+    if (code_point < 0x80) {
+        out.push_back(static_cast<char>(code_point));
+    } else if (code_point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else if (code_point < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    }
+}
+
+int hex_digit_value(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+struct Frame {
+    bool object = false;
+    std::uint32_t scratch_start = 0;
+    std::string_view key;  // key of the member being read (objects)
+};
+
+class Parser {
+public:
+    Parser(std::string_view text, Document& document) : text_(text), document_(document) {}
+
+    bool parse_document();
+    bool parse_lone_string(std::string& out);
+
+    ParseError take_error() {
+        ParseError error;
+        error.description = std::move(error_description_);
+        error.offset = error_offset_;
+        std::uint32_t line = 1;
+        std::uint32_t column = 1;
+        for (std::size_t i = 0; i < error_offset_ && i < text_.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text_[i]);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if (!is_continuation(c)) {
+                ++column;
+            }
+        }
+        error.line = line;
+        error.column = column;
+        return error;
+    }
+
+private:
+    bool fail(const char* description, std::size_t offset) {
+        error_description_ = description;
+        error_offset_ = offset;
+        return false;
+    }
+    bool fail(const char* description) { return fail(description, pos_); }
+
+    unsigned char peek() const { return static_cast<unsigned char>(text_[pos_]); }
+    bool at_end() const { return pos_ >= text_.size(); }
+
+    void skip_space() {
+        while (pos_ < text_.size() && is_json_space(peek())) ++pos_;
+    }
+
+    void skip_plain_string_bytes();
+    bool read_string(std::string_view& out);
+    bool read_escape(std::string& out);
+    bool read_key(Frame& frame);
+    bool read_scalar(Value& value);
+    bool read_number(Value& value);
+    bool read_literal(std::string_view word, Value& value);
+    Value close_container(const Frame& frame);
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    Document& document_;
+    std::vector<Member> scratch_;
+    std::string buffer_;
+    std::string error_description_;
+    std::size_t error_offset_ = 0;
+};
+
+void Parser::skip_plain_string_bytes() {
+    // Eight bytes at a time until one of them may need attention.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const char* data = text_.data();
+    while (pos_ + 8 <= text_.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, data + pos_, 8);
+        const std::uint64_t quote = word ^ (ones * '"');
+        const std::uint64_t backslash = word ^ (ones * '\\');
+        const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                      ((word - ones * 0x20) & ~word) | word;
+        if (special & highs) break;
+        pos_ += 8;
+    }
+    while (pos_ < text_.size() && kPlainStringByte[peek()]) ++pos_;
+}
+
+// Reads a string whose opening quote is at pos_.
+bool Parser::read_string(std::string_view& out) {
+    const std::size_t open = pos_;
+    const std::size_t start = ++pos_;
+    std::size_t uncopied = start;  // first byte not yet copied to buffer_
+    bool escaped = false;
+    for (;;) {
+        skip_plain_string_bytes();
+        if (at_end()) return fail("unterminated string", open);
+        const unsigned char c = peek();
+        if (c == '"') break;
+        if (c == '\\') {
+            if (!escaped) {
+                buffer_.clear();
+                escaped = true;
+            }
+            buffer_.append(text_.data() + uncopied, pos_ - uncopied);
+            if (!read_escape(buffer_)) return false;
+            uncopied = pos_;
+            continue;
+        }
+        if (c < 0x20) return fail("control character in string");
+        const std::size_t length = utf8_sequence_length(
+            reinterpret_cast<const unsigned char*>(text_.data()) + pos_, text_.size() - pos_);
+        if (length == 0) return fail("invalid UTF-8 in string");
+        pos_ += length;
+    }
+    if (!escaped) {
+        out = text_.substr(start, pos_ - start);
+    } else {
+        buffer_.append(text_.data() + uncopied, pos_ - uncopied);
+        auto storage = std::make_unique_for_overwrite<char[]>(buffer_.size() + 1);
+        std::memcpy(storage.get(), buffer_.data(), buffer_.size());
+        out = std::string_view(storage.get(), buffer_.size());
+        document_.decoded.push_back(std::move(storage));
+    }
+    ++pos_;
+    return true;
+}
+
+bool Parser::read_escape(std::string& out) {
+    const std::size_t start = pos_;
+    if (pos_ + 1 >= text_.size()) return fail("unterminated string", start);
+    const unsigned char c = static_cast<unsigned char>(text_[pos_ + 1]);
+    pos_ += 2;
+    switch (c) {
+        case '"': out.push_back('"'); return true;
+        case '\\': out.push_back('\\'); return true;
+        case '/': out.push_back('/'); return true;
+        case 'b': out.push_back('\b'); return true;
+        case 'f': out.push_back('\f'); return true;
+        case 'n': out.push_back('\n'); return true;
+        case 'r': out.push_back('\r'); return true;
+        case 't': out.push_back('\t'); return true;
+        case 'u': break;
+        default: return fail("invalid escape", start);
+    }
+    auto read_hex4 = [&](std::uint32_t& unit) {
+        if (pos_ + 4 > text_.size()) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hex_digit_value(static_cast<unsigned char>(text_[pos_ + i]));
+            if (digit < 0) return false;
+            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+        }
+        pos_ += 4;
+        return true;
+    };
+    std::uint32_t unit = 0;
+    if (!read_hex4(unit)) return fail("invalid \\u escape", start);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("unpaired surrogate in \\u escape", start);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const std::size_t low_start = pos_;
+        std::uint32_t low = 0;
+        if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
+            return fail("unpaired surrogate in \\u escape", start);
+        pos_ += 2;
+        if (!read_hex4(low)) return fail("invalid \\u escape", low_start);
+        if (low < 0xDC00 || low > 0xDFFF) return fail("unpaired surrogate in \\u escape", start);
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, unit);
+    return true;
+}
+
+bool Parser::read_key(Frame& frame) {
+    skip_space();
+    if (at_end()) return fail("unexpected end of input");
+    if (peek() != '"') return fail("expected a string key");
+    if (!read_string(frame.key)) return false;
+    skip_space();
+    if (at_end()) return fail("unexpected end of input");
+    if (peek() != ':') return fail("expected `:` after the key");
+    ++pos_;
+    return true;
+}
+
+bool Parser::read_number(Value& value) {
+    const std::size_t start = pos_;
+    if (peek() == '-') ++pos_;
+    if (at_end() || !is_digit(peek())) return fail("invalid number", start);
+    if (peek() == '0') {
+        ++pos_;
+    } else {
+        while (!at_end() && is_digit(peek())) ++pos_;
+    }
+    bool integer = true;
+    if (!at_end() && peek() == '.') {
+        ++pos_;
+        if (at_end() || !is_digit(peek())) return fail("invalid number", start);
+        while (!at_end() && is_digit(peek())) ++pos_;
+        integer = false;
+    }
+    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+        ++pos_;
+        if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+        if (at_end() || !is_digit(peek())) return fail("invalid number", start);
+        while (!at_end() && is_digit(peek())) ++pos_;
+        integer = false;
+    }
+    value.kind = Kind::number;
+    value.flag = integer;
+    value.text = text_.substr(start, pos_ - start);
+    return true;
+}
+
+bool Parser::read_literal(std::string_view word, Value& value) {
+    if (text_.substr(pos_, word.size()) != word) return fail("invalid literal");
+    pos_ += word.size();
+    value.kind = word == "null" ? Kind::null : Kind::boolean;
+    value.flag = word == "true";
+    return true;
+}
+
+bool Parser::read_scalar(Value& value) {
+    value = Value{};
+    switch (peek()) {
+        case '"':
+            value.kind = Kind::string;
+            return read_string(value.text);
+        case 't': return read_literal("true", value);
+        case 'f': return read_literal("false", value);
+        case 'n': return read_literal("null", value);
+        default:
+            if (peek() == '-' || is_digit(peek())) return read_number(value);
+            return fail("expected a value");
+    }
+}
+
+Value Parser::close_container(const Frame& frame) {
+    const auto begin = scratch_.begin() + frame.scratch_start;
+    auto end = scratch_.end();
+    if (frame.object) {
+        const auto key_less = [](const Member& a, const Member& b) { return a.key < b.key; };
+        const bool strictly_sorted = std::adjacent_find(begin, end, [](const Member& a, const Member& b) {
+                                         return !(a.key < b.key);
+                                     }) == end;
+        if (!strictly_sorted) {
+            std::stable_sort(begin, end, key_less);
+            // Equal keys are now adjacent in source order: keep the last one.
+            auto out = begin;
+            for (auto it = begin; it != end; ++it) {
+                if (out != begin && (out - 1)->key == it->key) {
+                    *(out - 1) = *it;
+                } else {
+                    *out++ = *it;
+                }
+            }
+            end = out;
+        }
+    }
+    Value value;
+    value.kind = frame.object ? Kind::object : Kind::array;
+    value.first = static_cast<std::uint32_t>(document_.items.size());
+    value.count = static_cast<std::uint32_t>(end - begin);
+    document_.items.insert(document_.items.end(), begin, end);
+    scratch_.resize(frame.scratch_start);
+    return value;
+}
+
+bool Parser::parse_document() {
+    // Offsets and counts are kept in 32 bits.
+    if (text_.size() >= std::numeric_limits<std::uint32_t>::max())
+        return fail("document larger than 4 GiB", 0);
+    std::array<Frame, kMaxDepth> stack;
+    std::size_t depth = 0;
+    for (;;) {
+        skip_space();
+        if (at_end()) return fail("unexpected end of input");
+        Value value;
+        const unsigned char c = peek();
+        if (c == '[' || c == '{') {
+            if (depth == kMaxDepth) return fail("nesting deeper than 128 levels");
+            ++pos_;
+            Frame& frame = stack[depth++];
+            frame = Frame{c == '{', static_cast<std::uint32_t>(scratch_.size()), {}};
+            skip_space();
+            if (!at_end() && peek() == (frame.object ? '}' : ']')) {
+                ++pos_;
+                value = close_container(frame);
+                --depth;
+            } else {
+                if (frame.object && !read_key(frame)) return false;
+                continue;
+            }
+        } else if (!read_scalar(value)) {
+            return false;
+        }
+        // Hand the finished value to its container, closing every container
+        // that ends right after it.
+        for (;;) {
+            if (depth == 0) {
+                document_.root = value;
+                skip_space();
+                if (!at_end()) return fail("unexpected character after the value");
+                return true;
+            }
+            Frame& frame = stack[depth - 1];
+            scratch_.push_back(Member{frame.object ? frame.key : std::string_view{}, value});
+            skip_space();
+            if (at_end()) return fail("unexpected end of input");
+            const unsigned char next = peek();
+            if (next == ',') {
+                ++pos_;
+                if (frame.object && !read_key(frame)) return false;
+                break;
+            }
+            if (next == (frame.object ? '}' : ']')) {
+                ++pos_;
+                value = close_container(frame);
+                --depth;
+                continue;
+            }
+            return fail(frame.object ? "expected `,` or `}`" : "expected `,` or `]`");
+        }
+    }
+}
+
+bool Parser::parse_lone_string(std::string& out) {
+    if (at_end()) return fail("unexpected end of input");
+    if (peek() != '"') return fail("expected a string");
+    std::string_view view;
+    if (!read_string(view)) return false;
+    out.assign(view);
+    skip_space();
+    if (!at_end()) return fail("unexpected character after the string");
+    return true;
+}
+
+}  // namespace
+
+std::string error_text(const ParseError& error) {
+    return error.description + " at line " + std::to_string(error.line) + " column " +
+           std::to_string(error.column);
+}
+
+ParseResult parse(std::string_view text) {
+    ParseResult result;
+    Parser parser(text, result.document);
+    if (!parser.parse_document()) {
+        result.error = parser.take_error();
+        result.document = Document{};
+    }
+    return result;
+}
+
+StringLiteralResult parse_string_literal(std::string_view text) {
+    StringLiteralResult result;
+    Document scratch;
+    Parser parser(text, scratch);
+    if (!parser.parse_lone_string(result.value)) {
+        result.error = parser.take_error();
+        result.value.clear();
+    }
+    return result;
+}
+
+std::span<const Member> children(const Document& document, const Value& value) {
+    if (value.kind != Kind::array && value.kind != Kind::object) return {};
+    return std::span<const Member>(document.items).subspan(value.first, value.count);
+}
+
+const Value* find_member(const Document& document, const Value& object, std::string_view key) {
+    if (object.kind != Kind::object) return nullptr;
+    const auto members = children(document, object);
+    const auto it = std::lower_bound(members.begin(), members.end(), key,
+                                     [](const Member& m, std::string_view k) { return m.key < k; });
+    if (it == members.end() || it->key != key) return nullptr;
+    return &it->value;
+}
+
+}  // namespace vossik::json

@@ -1,0 +1,41 @@
+// The JSONTestSuite parsing corpus: y_ must be accepted, n_ refused, and i_
+// answered either way without a fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "json/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(JsonConformance, ParsingCorpusByPrefix) {
+    const fs::path dir = fs::path(VOSSIK_CONFORMANCE_DIR) / "json" / "test_parsing";
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        const std::string text = read_bytes(entry.path());
+        const auto result = vossik::json::parse(text);
+        ++seen;
+        if (name.starts_with("y_")) {
+            EXPECT_FALSE(result.error) << name << ": " << vossik::json::error_text(*result.error);
+        } else if (name.starts_with("n_")) {
+            EXPECT_TRUE(result.error) << name << " was accepted";
+        } else if (result.error) {
+            EXPECT_FALSE(result.error->description.empty()) << name;
+        }
+    }
+    EXPECT_GT(seen, 300);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json.h"
+
+namespace {
+
+using vossik::json::Kind;
+using vossik::json::parse;
+
+std::string error_of(std::string_view text) {
+    const auto result = parse(text);
+    return result.error ? vossik::json::error_text(*result.error) : std::string("<accepted>");
+}
+
+TEST(JsonReader, ErrorTextsCarryLineAndCharacterColumn) {
+    struct Case {
+        std::string_view text;
+        std::string_view expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "unexpected end of input at line 1 column 1"},
+        {"  \n ", "unexpected end of input at line 2 column 2"},
+        {"{\"a\":1,}", "expected a string key at line 1 column 8"},
+        {"[1,]", "expected a value at line 1 column 4"},
+        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        {"{\"a\" 1}", "expected `:` after the key at line 1 column 6"},
+        {"{\"a\":1 \"b\"}", "expected `,` or `}` at line 1 column 8"},
+        {"{}\n x", "unexpected character after the value at line 2 column 2"},
+        {"// c\n{}", "expected a value at line 1 column 1"},
+        {"[01]", "expected `,` or `]` at line 1 column 3"},
+        {"[-]", "invalid number at line 1 column 2"},
+        {"[1.]", "invalid number at line 1 column 2"},
+        {"[1e+]", "invalid number at line 1 column 2"},
+        {"[NaN]", "expected a value at line 1 column 2"},
+        {"[-Infinity]", "invalid number at line 1 column 2"},
+        {"[tru]", "invalid literal at line 1 column 2"},
+        {"\"\xc3\xa9\xc3\xa9\\x\"", "invalid escape at line 1 column 4"},
+        {"\"\\u12G4\"", "invalid \\u escape at line 1 column 2"},
+        {"\"\\uD800\"", "unpaired surrogate in \\u escape at line 1 column 2"},
+        {"\"\\uDC00\"", "unpaired surrogate in \\u escape at line 1 column 2"},
+        {"\"\\uD800\\u0041\"", "unpaired surrogate in \\u escape at line 1 column 2"},
+        {"\"a\tb\"", "control character in string at line 1 column 3"},
+        {"\"\xc3\xa9\xff\"", "invalid UTF-8 in string at line 1 column 3"},
+        {"\"\xed\xa0\x80\"", "invalid UTF-8 in string at line 1 column 2"},
+        {"\"\xc0\xaf\"", "invalid UTF-8 in string at line 1 column 2"},
+        {"\"abc", "unterminated string at line 1 column 1"},
+        {"\xef\xbb\xbf{}", "expected a value at line 1 column 1"},
+        {"{} \f", "unexpected character after the value at line 1 column 4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.expected) << c.text;
+}
+
+TEST(JsonReader, NestingLimitIsExactlyOneHundredTwentyEight) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    EXPECT_FALSE(parse(nested(127)).error);
+    EXPECT_FALSE(parse(nested(128)).error);
+    EXPECT_EQ(error_of(nested(129)), "nesting deeper than 128 levels at line 1 column 129");
+    // Far beyond the limit must be refused without exhausting the stack.
+    EXPECT_TRUE(parse(std::string(1'000'000, '[')).error);
+    EXPECT_TRUE(parse(std::string(1'000'000, '{')).error);
+}
+
+TEST(JsonReader, ObjectsAreSortedBytewiseWithTheLastRepeatedKeyWinning) {
+    const std::string text = R"({"b":1,"a":2,"\u00e9":3,"B":4,"a":5,"":6})";
+    const auto result = parse(text);
+    ASSERT_FALSE(result.error);
+    std::vector<std::string> keys;
+    for (const auto& member : children(result.document, result.document.root))
+        keys.emplace_back(member.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "B", "a", "b", "\xc3\xa9"}));
+    const auto* a = find_member(result.document, result.document.root, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text, "5");
+    EXPECT_EQ(find_member(result.document, result.document.root, "c"), nullptr);
+}
+
+TEST(JsonReader, ValuesKeepKindsNumberTextsAndDecodedStrings) {
+    const std::string text =
+        " [null, true, false, 0, -12, 1.5, 2e3, -0.0E-1, \"plain\", \"a\\\"\\\\\\/\\b\\f\\n\\r\\t\", "
+        "\"\\u00e9\\ud83d\\ude00\\u0000x\", \"\xf0\x9f\x98\x80\", [], {}] \r\n";
+    const auto result = parse(text);
+    ASSERT_FALSE(result.error) << vossik::json::error_text(*result.error);
+    const auto items = children(result.document, result.document.root);
+    ASSERT_EQ(items.size(), 14u);
+    EXPECT_EQ(items[0].value.kind, Kind::null);
+    EXPECT_TRUE(items[1].value.flag);
+    EXPECT_EQ(items[2].value.kind, Kind::boolean);
+    EXPECT_FALSE(items[2].value.flag);
+    const std::vector<std::pair<std::string_view, bool>> numbers = {
+        {"0", true}, {"-12", true}, {"1.5", false}, {"2e3", false}, {"-0.0E-1", false}};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        EXPECT_EQ(items[3 + i].value.kind, Kind::number);
+        EXPECT_EQ(items[3 + i].value.text, numbers[i].first);
+        EXPECT_EQ(items[3 + i].value.flag, numbers[i].second) << numbers[i].first;
+    }
+    EXPECT_EQ(items[8].value.text, "plain");
+    EXPECT_EQ(items[9].value.text, "a\"\\/\b\f\n\r\t");
+    EXPECT_EQ(items[10].value.text, std::string_view("\xc3\xa9\xf0\x9f\x98\x80\0x", 8));
+    EXPECT_EQ(items[11].value.text, "\xf0\x9f\x98\x80");
+    EXPECT_EQ(items[12].value.kind, Kind::array);
+    EXPECT_EQ(items[13].value.kind, Kind::object);
+    EXPECT_TRUE(children(result.document, items[13].value).empty());
+}
+
+TEST(JsonReader, LongStringsCrossTheWordAtATimeScanCorrectly) {
+    // Every position of a special byte inside and around an 8-byte block.
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string body(24, 'x');
+        std::string escaped = body;
+        escaped.replace(at, 1, "\\n");
+        const auto with_escape = parse("\"" + escaped + "\"");
+        ASSERT_FALSE(with_escape.error) << at;
+        std::string expected = body;
+        expected[at] = '\n';
+        EXPECT_EQ(with_escape.document.root.text, expected);
+
+        std::string control = body;
+        control[at] = '\x1f';
+        EXPECT_EQ(error_of("\"" + control + "\""),
+                  "control character in string at line 1 column " + std::to_string(at + 2));
+        std::string high = body;
+        high[at] = '\x80';
+        EXPECT_TRUE(parse("\"" + high + "\"").error) << at;
+        std::string del = body;
+        del[at] = '\x7f';
+        EXPECT_FALSE(parse("\"" + del + "\"").error) << at;
+    }
+}
+
+TEST(JsonStringLiteral, DecodesOneLiteralFollowedOnlyByWhiteSpace) {
+    struct Case {
+        std::string_view text;
+        std::string_view value;
+        std::string_view error;
+    };
+    const std::vector<Case> cases = {
+        {R"("apps/*")", "apps/*", ""},
+        {"\"a\\u002fb\" \t", "a/b", ""},
+        {R"("")", "", ""},
+        {R"("a" x)", "", "unexpected character after the string at line 1 column 5"},
+        {R"("a)", "", "unterminated string at line 1 column 1"},
+        {R"("\q")", "", "invalid escape at line 1 column 2"},
+        {"x", "", "expected a string at line 1 column 1"},
+    };
+    for (const auto& c : cases) {
+        const auto result = vossik::json::parse_string_literal(c.text);
+        if (c.error.empty()) {
+            EXPECT_FALSE(result.error) << c.text;
+            EXPECT_EQ(result.value, c.value);
+        } else {
+            ASSERT_TRUE(result.error) << c.text;
+            EXPECT_EQ(vossik::json::error_text(*result.error), c.error);
+        }
+    }
+}
+
+}  // namespace
