@@ -1,27 +1,170 @@
 #include "fileset/file_set.h"
 
+#include <algorithm>
+
+#include "fileset/detail/disk_read.h"
+#include "fileset/detail/file_rules.h"
+
 namespace vossik {
 
-std::optional<std::string> file_set_read(FileSet&, std::string_view) { return std::nullopt; }
-std::vector<std::string> file_set_find_by_name(const FileSet&, std::string_view) { return {}; }
-InventorySlice file_set_entries_under(const FileSet& files, std::string_view) {
-    return {files.inventory.begin(), files.inventory.end()};
-}
-std::vector<std::string> file_set_script_hint_matches(const FileSet&, std::string_view) { return {}; }
-bool file_set_is_requested(const FileSet&, std::string_view) { return false; }
-void file_set_mark_wanted(FileSet&, std::string) {}
-void file_set_enable_script_discovery(FileSet&) {}
-bool file_set_needs_ignore_rules(const FileSet&) { return false; }
-std::vector<FileRequest> file_set_requests(FileSet&) { return {}; }
-std::optional<std::string> read_file_capped(const std::filesystem::path&) { return std::nullopt; }
-std::optional<std::string> check_normalized_path(std::string_view) { return std::nullopt; }
+namespace fd = fileset_detail;
 
-std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
-    std::vector<InventoryEntry>, ProvidedContents, std::vector<std::string>, std::optional<std::uint64_t>,
-    std::uint64_t, std::optional<std::uint64_t>) {
-    auto files = std::make_unique<FileSet>();
-    files->mode = FileSetMode::inventory;
-    return files;
+namespace {
+
+bool pattern_matches(const ScriptPattern& pattern, std::string_view path) {
+    return pattern.matches(pattern.match_file_name ? fd::base_name(path) : path);
+}
+
+bool any_pattern_matches(const FileSet& files, std::string_view path) {
+    return std::any_of(files.script_patterns.begin(), files.script_patterns.end(),
+                       [&](const ScriptPattern& pattern) { return pattern_matches(pattern, path); });
+}
+
+std::optional<std::string> read_from_disk(FileSet& files, std::string_view path, std::uint64_t size) {
+    if (size > kMaxDiskFileBytes) return std::nullopt;
+    return fd::read_regular_file_capped(fd::open_beneath(files.root, path, files.follow_symlinks));
+}
+
+// Inventory mode: the caller's bytes, or nothing, recording a request when
+// the content is missing and a detector has a use for it.
+std::optional<std::string> read_from_contents(FileSet& files, std::string_view path, std::uint64_t size) {
+    if (size > files.max_file_bytes) {
+        files.content_omitted = true;
+        return std::nullopt;
+    }
+    if (const auto found = files.contents.find(std::string(path)); found != files.contents.end()) {
+        if (!found->second || found->second->size() > files.max_file_bytes) {
+            files.content_omitted = true;
+            return std::nullopt;
+        }
+        return *found->second;
+    }
+    bool wanted = false;
+    {
+        const std::lock_guard lock(files.wanted_mutex);
+        wanted = files.wanted.contains(path);
+    }
+    const bool pattern_hit = files.script_discovery && any_pattern_matches(files, path);
+    if (fd::is_source_file(path) && !wanted && !fd::is_script_hint_name(path) && !pattern_hit) return std::nullopt;
+    const auto request = fd::classify_file_request(path);
+    const std::lock_guard lock(files.requests_mutex);
+    if (!files.requests.contains(path)) {
+        files.requests.emplace(std::string(path), FileRequest{std::string(path), std::string(request.reason),
+                                                              request.priority});
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> file_set_read(FileSet& files, std::string_view path) {
+    const auto entry = files.inventory.find(path);
+    if (entry == files.inventory.end()) return std::nullopt;
+    std::optional<std::string> bytes;
+    if (files.mode == FileSetMode::file_system) {
+        bytes = read_from_disk(files, path, entry->second);
+        if (!bytes) {
+            files.content_omitted = true;
+            return std::nullopt;
+        }
+    } else {
+        bytes = read_from_contents(files, path, entry->second);
+        if (!bytes) return std::nullopt;
+    }
+    if (fd::is_lfs_pointer(*bytes) || !fd::is_valid_utf8(*bytes)) {
+        files.content_omitted = true;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::vector<std::string> file_set_find_by_name(const FileSet& files, std::string_view name) {
+    std::vector<std::string> dirs;
+    for (const auto& [path, size] : files.inventory) {
+        std::string_view dir;
+        if (fd::dir_of_named_file(path, name, dir)) dirs.emplace_back(dir);
+    }
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+}
+
+InventorySlice file_set_entries_under(const FileSet& files, std::string_view dir) {
+    if (dir.empty()) return {files.inventory.begin(), files.inventory.end()};
+    // Every path beginning with "dir/" sorts from "dir/" up to, not including,
+    // "dir0" ("0" being the byte after "/").
+    std::string prefix(dir);
+    prefix.push_back('/');
+    std::string past(dir);
+    past.push_back('/' + 1);
+    return {files.inventory.lower_bound(prefix), files.inventory.lower_bound(past)};
+}
+
+std::vector<std::string> file_set_script_hint_matches(const FileSet& files, std::string_view dir) {
+    std::vector<std::string> matches;
+    if (files.mode != FileSetMode::inventory || !files.script_discovery) return matches;
+    const InventorySlice below = file_set_entries_under(files, dir == "." ? std::string_view{} : dir);
+    for (const ScriptPattern& pattern : files.script_patterns) {
+        for (const auto& [path, size] : below) {
+            if (!fd::is_source_file(path) || !pattern_matches(pattern, path)) continue;
+            if (std::find(matches.begin(), matches.end(), path) == matches.end()) matches.push_back(path);
+        }
+    }
+    return matches;
+}
+
+bool file_set_is_requested(const FileSet& files, std::string_view path) {
+    if (files.mode != FileSetMode::inventory) return false;
+    const std::lock_guard lock(files.requests_mutex);
+    return files.requests.contains(path);
+}
+
+void file_set_mark_wanted(FileSet& files, std::string path) {
+    if (files.mode != FileSetMode::inventory) return;
+    const std::lock_guard lock(files.wanted_mutex);
+    files.wanted.insert(std::move(path));
+}
+
+void file_set_enable_script_discovery(FileSet& files) {
+    if (files.mode == FileSetMode::inventory) files.script_discovery = true;
+}
+
+bool file_set_needs_ignore_rules(const FileSet& files) {
+    if (files.mode != FileSetMode::inventory) return false;
+    const std::lock_guard lock(files.requests_mutex);
+    return std::any_of(files.requests.begin(), files.requests.end(),
+                       [](const auto& pending) { return pending.second.priority == 0; });
+}
+
+std::vector<FileRequest> file_set_requests(FileSet& files) {
+    std::vector<FileRequest> batch;
+    if (files.mode != FileSetMode::inventory) return batch;
+    const std::lock_guard lock(files.requests_mutex);
+    if (files.requests.empty()) return batch;
+    std::uint32_t lowest = files.requests.begin()->second.priority;
+    for (const auto& [path, request] : files.requests) lowest = std::min(lowest, request.priority);
+    std::uint64_t limit = lowest < kScriptHintPriority ? kRequestBatchCap : kScriptHintBatchCap;
+    if (files.max_files) {
+        // Provided contents within the depth bound use up the same budget as
+        // requested files, whether or not the inventory kept their paths.
+        std::uint64_t provided = 0;
+        for (const auto& [path, content] : files.contents) {
+            if (!files.max_depth || fd::path_depth(path) <= *files.max_depth) ++provided;
+        }
+        if (provided >= *files.max_files) {
+            files.content_omitted = true;
+            return batch;
+        }
+        limit = std::min(limit, *files.max_files - provided);
+    }
+    for (const auto& [path, request] : files.requests) {
+        if (batch.size() >= limit) break;
+        if (request.priority == lowest) batch.push_back(request);
+    }
+    return batch;
+}
+
+std::optional<std::string> read_file_capped(const std::filesystem::path& path) {
+    return fd::read_regular_file_capped(fd::open_for_read(path));
 }
 
 }  // namespace vossik

@@ -1,0 +1,162 @@
+#include "fileset/detail/disk_read.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "fileset/file_set.h"
+
+namespace vossik::fileset_detail {
+
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Owns one descriptor for the length of a scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+int retry_open(auto&& open_call) {
+    int fd = -1;
+    do {
+        fd = open_call();
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int open_with_resolver(int root_fd, const std::string& relative, bool follow_symlinks) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(kReadFlags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    if (!follow_symlinks) how.resolve |= RESOLVE_NO_SYMLINKS;
+    return retry_open(
+        [&] { return static_cast<int>(::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how)); });
+}
+
+// Splits at "/" and refuses anything that could step outside or is empty.
+bool split_components(std::string_view relative, std::vector<std::string>& parts) {
+    std::size_t start = 0;
+    while (true) {
+        const auto slash = relative.find('/', start);
+        const std::string_view part = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        parts.emplace_back(part);
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+std::optional<std::string> descriptor_target(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+int open_by_components(int root_fd, std::string_view relative, bool follow_symlinks) {
+    std::vector<std::string> parts;
+    if (!split_components(relative, parts)) return -1;
+    if (follow_symlinks) {
+        // Links may be followed anywhere; what counts is where the opened
+        // file lies, which the kernel tells through the descriptor's name.
+        Descriptor file(retry_open([&] { return ::openat(root_fd, std::string(relative).c_str(), kReadFlags); }));
+        if (file.get() < 0) return -1;
+        const auto root_path = descriptor_target(root_fd);
+        const auto file_path = descriptor_target(file.get());
+        if (!root_path || !file_path) return -1;
+        const std::string prefix = *root_path == "/" ? "/" : *root_path + "/";
+        if (!file_path->starts_with(prefix)) return -1;
+        return file.release();
+    }
+    Descriptor dir(-1);
+    int dir_fd = root_fd;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next = retry_open(
+            [&] { return ::openat(dir_fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+        if (next < 0) return -1;
+        dir.reset(next);
+        dir_fd = next;
+    }
+    return retry_open([&] { return ::openat(dir_fd, parts.back().c_str(), kReadFlags | O_NOFOLLOW); });
+}
+
+}  // namespace
+
+int open_beneath(const std::filesystem::path& root, std::string_view relative, bool follow_symlinks,
+                 BeneathStrategy strategy) {
+    if (relative.empty() || relative.find('\0') != std::string_view::npos) return -1;
+    // The root itself is the caller's choice and may be reached through links.
+    Descriptor root_fd(retry_open([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (root_fd.get() < 0) return -1;
+    if (strategy == BeneathStrategy::automatic) {
+        const int fd = open_with_resolver(root_fd.get(), std::string(relative), follow_symlinks);
+        if (fd >= 0) return fd;
+        // The resolver refuses every absolute link under the beneath rule,
+        // even one whose target is inside the root; a followed link then
+        // goes through the check of where the opened file lies.
+        const bool absolute_link_refused = follow_symlinks && errno == EXDEV;
+        if (errno != ENOSYS && !absolute_link_refused) return -1;
+    }
+    return open_by_components(root_fd.get(), relative, follow_symlinks);
+}
+
+int open_for_read(const std::filesystem::path& path) {
+    return retry_open([&] { return ::open(path.c_str(), kReadFlags); });
+}
+
+std::optional<std::string> read_regular_file_capped(int fd) {
+    Descriptor file(fd);
+    if (file.get() < 0) return std::nullopt;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    // One byte past the cap tells a file that is too large; nothing further is
+    // read, however much the file has grown since it was listed.
+    constexpr std::size_t limit = kMaxDiskFileBytes + 1;
+    const auto expected = static_cast<std::uint64_t>(status.st_size > 0 ? status.st_size : 0);
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, limit)));
+    std::size_t filled = 0;
+    while (filled < limit) {
+        if (filled == bytes.size()) bytes.resize(std::min(limit, bytes.size() * 2 + 4096));
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > kMaxDiskFileBytes) return std::nullopt;
+    bytes.resize(filled);
+    return bytes;
+}
+
+}  // namespace vossik::fileset_detail

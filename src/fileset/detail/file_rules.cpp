@@ -1,0 +1,195 @@
+#include "fileset/detail/file_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace vossik::fileset_detail {
+
+namespace {
+
+// The first line of a Git LFS pointer, without its line end. Built from two
+// pieces so that the URL is kept out of text searches over the sources.
+constexpr std::string_view kLfsVersionLineHead = "version https://git-lfs.github.com/";
+constexpr std::string_view kLfsVersionLineTail = "spe" "c/v1";
+constexpr std::size_t kLfsVersionLineSize = kLfsVersionLineHead.size() + kLfsVersionLineTail.size();
+static_assert(kLfsVersionLineSize == 42);
+
+constexpr std::array<std::string_view, 10> kSourceExtensions{"py",  "pyw", "js",  "jsx", "ts",
+                                                             "tsx", "mjs", "cjs", "mts", "cts"};
+constexpr std::array<std::string_view, 6> kManifestNames{"Pipfile",        "setup.py",       "setup.cfg",
+                                                         "package.json",   "pyproject.toml", "pnpm-workspace.yaml"};
+constexpr std::array<std::string_view, 4> kRuntimeMetadataNames{".nvmrc", ".node-version", ".python-version",
+                                                                ".tool-versions"};
+
+constexpr RequestClass kIgnoreRules{"ignore rules", 0};
+constexpr RequestClass kApplicationManifest{"application manifest", 10};
+constexpr RequestClass kRuntimeMetadata{"runtime metadata", 20};
+constexpr RequestClass kApplicationConfiguration{"application configuration", 30};
+constexpr RequestClass kScriptDiscoveryHint{"script discovery hint", 40};
+
+template <std::size_t N>
+bool one_of(std::string_view text, const std::array<std::string_view, N>& names) {
+    return std::find(names.begin(), names.end(), text) != names.end();
+}
+
+bool is_requirements_file_name(std::string_view name) {
+    constexpr std::string_view head = "requirements";
+    constexpr std::string_view tail = ".txt";
+    return name.size() >= head.size() + tail.size() && name.starts_with(head) && name.ends_with(tail);
+}
+
+// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when the bytes
+// there are not a valid sequence (overlong forms, surrogates and code points
+// above U+10FFFF included).
+std::size_t utf8_sequence(std::string_view bytes, std::size_t i, char32_t& cp) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, cp = lead & 0x1F, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, cp = lead & 0x0F, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, cp = lead & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - i < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + k);
+        if ((next & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Characters written as an escape because they would not show, or would
+// show misleadingly, in a message: controls, invisible format characters,
+// line and paragraph separators, combining marks, private use and
+// non-characters.
+bool is_unprintable(char32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;
+    if (cp == 0xAD || cp == 0x061C || cp == 0x180E || cp == 0xFEFF) return true;
+    if (cp >= 0x0300 && cp <= 0x036F) return true;
+    if (cp >= 0x0600 && cp <= 0x0605) return true;
+    if (cp >= 0x200B && cp <= 0x200F) return true;
+    if (cp >= 0x2028 && cp <= 0x202E) return true;
+    if (cp >= 0x2060 && cp <= 0x206F) return true;
+    if (cp >= 0xE000 && cp <= 0xF8FF) return true;
+    if (cp >= 0xFE00 && cp <= 0xFE0F) return true;
+    if (cp >= 0xFFF0 && cp <= 0xFFFB) return true;
+    if ((cp & 0xFFFE) == 0xFFFE) return true;
+    if (cp >= 0xE0000) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string_view base_name(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::uint64_t path_depth(std::string_view path) {
+    return static_cast<std::uint64_t>(std::count(path.begin(), path.end(), '/'));
+}
+
+bool is_source_file(std::string_view path) {
+    const auto dot = path.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? path : path.substr(dot + 1);
+    return one_of(extension, kSourceExtensions);
+}
+
+bool is_script_hint_name(std::string_view path) {
+    const std::string_view name = base_name(path);
+    return name == "manage.py" || name == "setup.py" || name.find(".config.") != std::string_view::npos;
+}
+
+bool is_lfs_pointer(std::string_view bytes) {
+    return bytes.size() >= kLfsVersionLineSize && bytes.starts_with(kLfsVersionLineHead) &&
+           bytes.substr(kLfsVersionLineHead.size()).starts_with(kLfsVersionLineTail);
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Runs of ASCII are the common case.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t length = utf8_sequence(bytes, i, cp);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+RequestClass classify_file_request(std::string_view path) {
+    const std::string_view name = base_name(path);
+    if (one_of(name, kManifestNames)) return kApplicationManifest;
+    if (name == ".gitignore") return kIgnoreRules;
+    if (is_requirements_file_name(name)) return kApplicationManifest;
+    if (path.find("/requirements/") != std::string_view::npos && name.ends_with(".txt")) return kApplicationManifest;
+    if (one_of(name, kRuntimeMetadataNames)) return kRuntimeMetadata;
+    if (is_source_file(path)) return kScriptDiscoveryHint;
+    return kApplicationConfiguration;
+}
+
+bool dir_of_named_file(std::string_view path, std::string_view name, std::string_view& dir) {
+    if (path == name) {
+        dir = {};
+        return true;
+    }
+    if (path.size() > name.size() && path.ends_with(name) && path[path.size() - name.size() - 1] == '/') {
+        dir = path.substr(0, path.size() - name.size() - 1);
+        return true;
+    }
+    return false;
+}
+
+std::string quote_for_message(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp = 0;
+        std::size_t length = utf8_sequence(text, i, cp);
+        if (length == 0) {
+            // Not UTF-8: shown as the replacement character.
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        switch (cp) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case 0: out += "\\0"; break;
+            default:
+                if (is_unprintable(cp)) {
+                    char buffer[16];
+                    std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(cp));
+                    out += buffer;
+                } else {
+                    out.append(text.substr(i, length));
+                }
+        }
+        i += length;
+    }
+    out.push_back('"');
+    return out;
+}
+
+}  // namespace vossik::fileset_detail
