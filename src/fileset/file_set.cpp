@@ -4,6 +4,7 @@
 
 #include "fileset/detail/disk_read.h"
 #include "fileset/detail/file_rules.h"
+#include "fileset/utf8.h"
 
 namespace vossik {
 
@@ -71,7 +72,7 @@ std::optional<std::string> file_set_read(FileSet& files, std::string_view path) 
         bytes = read_from_contents(files, path, entry->second);
         if (!bytes) return std::nullopt;
     }
-    if (fd::is_lfs_pointer(*bytes) || !fd::is_valid_utf8(*bytes)) {
+    if (fd::is_lfs_pointer(*bytes) || !is_valid_utf8(*bytes)) {
         files.content_omitted = true;
         return std::nullopt;
     }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "fileset/utf8.h"
+
 namespace vossik::fileset_detail {
 
 namespace {
@@ -37,37 +39,6 @@ bool is_requirements_file_name(std::string_view name) {
     constexpr std::string_view head = "requirements";
     constexpr std::string_view tail = ".txt";
     return name.size() >= head.size() + tail.size() && name.starts_with(head) && name.ends_with(tail);
-}
-
-// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when the bytes
-// there are not a valid sequence (overlong forms, surrogates and code points
-// above U+10FFFF included).
-std::size_t utf8_sequence(std::string_view bytes, std::size_t i, char32_t& cp) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (bytes.size() - i < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char next = byte(i + k);
-        if ((next & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
 }
 
 // Characters written as an escape because they would not show, or would
@@ -117,22 +88,6 @@ bool is_lfs_pointer(std::string_view bytes) {
            bytes.substr(kLfsVersionLineHead.size()).starts_with(kLfsVersionLineTail);
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        // Runs of ASCII are the common case.
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const std::size_t length = utf8_sequence(bytes, i, cp);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
-
 RequestClass classify_file_request(std::string_view path) {
     const std::string_view name = base_name(path);
     if (one_of(name, kManifestNames)) return kApplicationManifest;
@@ -162,14 +117,15 @@ std::string quote_for_message(std::string_view text) {
     out.push_back('"');
     std::size_t i = 0;
     while (i < text.size()) {
-        char32_t cp = 0;
-        std::size_t length = utf8_sequence(text, i, cp);
-        if (length == 0) {
+        const Utf8Step step = decode_utf8_step(text, i);
+        const std::size_t length = step.length;
+        if (!step.valid) {
             // Not UTF-8: shown as the replacement character.
             out += "\xEF\xBF\xBD";
-            ++i;
+            i += length;
             continue;
         }
+        const char32_t cp = step.code_point;
         switch (cp) {
             case '\\': out += "\\\\"; break;
             case '"': out += "\\\""; break;

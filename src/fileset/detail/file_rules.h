@@ -23,8 +23,6 @@ bool is_script_hint_name(std::string_view path);
 // The bytes open with the version line of a Git LFS pointer file.
 bool is_lfs_pointer(std::string_view bytes);
 
-bool is_valid_utf8(std::string_view bytes);
-
 struct RequestClass {
     std::string_view reason;
     std::uint32_t priority;
