@@ -1,0 +1,49 @@
+// Reading one package.json into the fields the Node detection uses. Never
+// fails: every fault becomes a problem and reading goes on.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecosystems/node/workspace/problems.h"
+#include "json/json.h"
+
+namespace vossik {
+
+struct PackageJson {
+    std::optional<std::string> name;
+    std::optional<std::string> package_manager;
+    std::optional<std::string> engines_node;
+    std::map<std::string, std::string> dependencies;
+    std::map<std::string, std::string> dev_dependencies;
+    std::map<std::string, std::string> optional_dependencies;
+    std::map<std::string, std::string> scripts;
+    // Trimmed, sorted bytewise, without duplicates.
+    std::vector<std::string> workspace_patterns;
+    // The text parsed as JSON and its root is an object.
+    bool valid = false;
+    // The root object has a "workspaces" key, whatever its value.
+    bool declares_workspaces = false;
+};
+
+// `path` is the file's repository-relative path; problems are appended in
+// the order the faults are met.
+[[nodiscard]] PackageJson read_package_json(std::string_view text, std::string_view path,
+                                            std::vector<NodeProblem>& problems);
+
+// The string under `key` of a JSON object; null or absent gives nothing
+// silently, any other non-string gives nothing and a problem.
+[[nodiscard]] std::optional<std::string> read_optional_string_field(
+    const json::Document& document, const json::Value& object, std::string_view key,
+    std::string_view path, std::vector<NodeProblem>& problems);
+
+// The string-valued entries of the object under `key`; every other value,
+// and a non-object (null included), is reported.
+[[nodiscard]] std::map<std::string, std::string> read_string_map_field(
+    const json::Document& document, const json::Value& object, std::string_view key,
+    std::string_view path, std::vector<NodeProblem>& problems);
+
+}  // namespace vossik
