@@ -1,0 +1,167 @@
+#include "pipeline/version_files.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace vossik {
+namespace {
+
+constexpr std::string_view kToolVersionsFile = ".tool-versions";
+
+// Byte length of the Unicode White_Space character that starts at `i`, or 0.
+// Works on bytes, so text that is not UTF-8 merely has fewer separators.
+std::size_t white_space_length(std::string_view s, std::size_t i) {
+    auto at = [&](std::size_t k) -> unsigned {
+        return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
+    };
+    unsigned b0 = at(0);
+    if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) return 1;
+    if (b0 == 0xC2 && (at(1) == 0x85 || at(1) == 0xA0)) return 2;  // U+0085, U+00A0
+    if (b0 == 0xE1 && at(1) == 0x9A && at(2) == 0x80) return 3;    // U+1680
+    if (b0 == 0xE2 && at(1) == 0x80) {
+        unsigned b2 = at(2);
+        // U+2000..U+200A, U+2028, U+2029, U+202F
+        if ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) return 3;
+    }
+    if (b0 == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) return 3;  // U+205F
+    if (b0 == 0xE3 && at(1) == 0x80 && at(2) == 0x80) return 3;  // U+3000
+    return 0;
+}
+
+// The tokens of one line (without its line end), after cutting at "#".
+std::vector<std::string_view> line_tokens(std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    std::vector<std::string_view> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (std::size_t ws = white_space_length(line, i)) {
+            i += ws;
+            continue;
+        }
+        std::size_t start = i;
+        while (i < line.size() && white_space_length(line, i) == 0) ++i;
+        tokens.push_back(line.substr(start, i - start));
+    }
+    return tokens;
+}
+
+// Lines end at LF; one CR right before the LF is not part of the line; a
+// last line without LF counts.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string path_in(std::string_view dir, std::string_view name) {
+    if (dir.empty() || dir == ".") return std::string(name);
+    std::string path(dir);
+    path += '/';
+    path += name;
+    return path;
+}
+
+void append(std::vector<VersionPin>& pins, std::vector<VersionPin> more) {
+    std::move(more.begin(), more.end(), std::back_inserter(pins));
+}
+
+void sort_and_dedup(std::vector<VersionPin>& pins) {
+    std::sort(pins.begin(), pins.end(), [](const VersionPin& a, const VersionPin& b) {
+        return std::tie(a.source, a.value) < std::tie(b.source, b.value);
+    });
+    pins.erase(std::unique(pins.begin(), pins.end()), pins.end());
+}
+
+}  // namespace
+
+std::vector<std::string> ancestor_directories(std::string_view dir) {
+    if (dir == ".") dir = {};
+    std::vector<std::string> dirs;
+    while (!dir.empty()) {
+        dirs.emplace_back(dir);
+        std::size_t slash = dir.rfind('/');
+        dir = slash == std::string_view::npos ? std::string_view() : dir.substr(0, slash);
+    }
+    dirs.emplace_back();
+    return dirs;
+}
+
+std::vector<std::string> comment_stripped_tokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    for (std::string_view line : split_lines(text)) {
+        for (std::string_view token : line_tokens(line)) tokens.emplace_back(token);
+    }
+    return tokens;
+}
+
+std::vector<VersionPin> read_version_file_pins(FileSet& files, std::string_view app_dir,
+                                               std::string_view file_name) {
+    std::vector<VersionPin> pins;
+    for (const std::string& dir : ancestor_directories(app_dir)) {
+        std::string path = path_in(dir, file_name);
+        if (!files.inventory.contains(path)) continue;
+        // The nearest file decides, even when it cannot be read yet.
+        if (std::optional<std::string> text = file_set_read(files, path)) {
+            for (std::string& token : comment_stripped_tokens(*text)) {
+                pins.push_back(VersionPin{path, std::move(token)});
+            }
+        }
+        break;
+    }
+    return pins;
+}
+
+std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_dir,
+                                           const std::vector<std::string_view>& tools) {
+    std::vector<VersionPin> pins;
+    for (const std::string& dir : ancestor_directories(app_dir)) {
+        std::string path = path_in(dir, kToolVersionsFile);
+        if (!files.inventory.contains(path)) continue;
+        std::optional<std::string> text = file_set_read(files, path);
+        if (!text) return pins;
+        for (std::string_view line : split_lines(*text)) {
+            std::vector<std::string_view> tokens = line_tokens(line);
+            if (tokens.empty() ||
+                std::find(tools.begin(), tools.end(), tokens.front()) == tools.end()) {
+                continue;
+            }
+            for (std::size_t i = 1; i < tokens.size(); ++i) {
+                pins.push_back(VersionPin{path, std::string(tokens[i])});
+            }
+            return pins;
+        }
+    }
+    return pins;
+}
+
+std::vector<VersionPin> node_version_pins(FileSet& files, std::string_view app_dir) {
+    std::vector<VersionPin> pins = read_version_file_pins(files, app_dir, ".node-version");
+    append(pins, read_version_file_pins(files, app_dir, ".nvmrc"));
+    append(pins, tool_versions_pins(files, app_dir, {"node", "nodejs"}));
+    sort_and_dedup(pins);
+    return pins;
+}
+
+std::vector<VersionPin> python_version_pins(FileSet& files, std::string_view app_dir) {
+    std::vector<VersionPin> pins = read_version_file_pins(files, app_dir, ".python-version");
+    append(pins, tool_versions_pins(files, app_dir, {"python"}));
+    sort_and_dedup(pins);
+    return pins;
+}
+
+}  // namespace vossik
