@@ -1,0 +1,411 @@
+// The structure of a document: key/value lines, table headers, arrays and
+// inline tables, and the rules on what may be defined where.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "toml/detail/cursor.h"
+#include "toml/detail/parser.h"
+
+namespace vossik::toml::detail {
+namespace {
+
+// Tables up to this size are searched linearly; larger ones get an entry in
+// the parser's hash index so that hostile documents with many keys stay
+// linear.
+constexpr std::size_t kLinearSearchLimit = 12;
+
+struct KeyPart {
+    std::string text;
+    ByteRange range;
+};
+
+std::string quoted(std::string_view key) { return "`" + std::string(key) + "`"; }
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : cur_{text, 0} {}
+
+    Value run() {
+        Value root;
+        root.kind = Kind::table;
+        root.origin = Origin::header;
+        root.range = ByteRange{0, cur_.text.size()};
+        if (cur_.starts_with("\xEF\xBB\xBF")) cur_.pos = 3;
+        if (const std::size_t bad = find_invalid_utf8(cur_.text); bad != std::string_view::npos) {
+            fail("invalid UTF-8", bad, bad + 1);
+        }
+        Value* current = &root;
+        std::size_t depth = 0;
+        while (!cur_.at_end()) {
+            cur_.skip_blanks();
+            const char c = cur_.peek();
+            if (cur_.at_end()) break;
+            if (c == '\n' || c == '\r' || c == '#') {
+                end_line();
+                continue;
+            }
+            if (c == '[') {
+                current = read_header(root, depth);
+            } else {
+                read_key_value(*current, depth);
+            }
+            cur_.skip_blanks();
+            end_line();
+        }
+        return root;
+    }
+
+private:
+    Cursor cur_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::uint32_t next_index_id_ = 1;
+    std::string index_key_;
+    std::vector<KeyPart> parts_;
+
+    // After a line's content: an optional comment, then a line break or the
+    // end of the text.
+    void end_line() {
+        if (cur_.peek() == '#') skip_comment(cur_);
+        if (cur_.at_end()) return;
+        if (cur_.peek() == '\n') {
+            ++cur_.pos;
+        } else if (cur_.peek() == '\r' && cur_.peek(1) == '\n') {
+            cur_.pos += 2;
+        } else if (cur_.peek() == '\r') {
+            cur_.fail_here("carriage return not followed by a line feed");
+        } else {
+            cur_.fail_here("expected a line break after a value, found " + describe_char(cur_));
+        }
+    }
+
+    // Blanks, line breaks and comments, as allowed inside arrays and inline
+    // tables.
+    void skip_blank_lines() {
+        for (;;) {
+            cur_.skip_blanks();
+            const char c = cur_.peek();
+            if (c == '#') {
+                skip_comment(cur_);
+            } else if (c == '\n') {
+                ++cur_.pos;
+            } else if (c == '\r' && cur_.peek(1) == '\n') {
+                cur_.pos += 2;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // --- keys ---------------------------------------------------------------
+
+    void read_key(std::vector<KeyPart>& parts) {
+        parts.clear();
+        for (;;) {
+            cur_.skip_blanks();
+            KeyPart part;
+            const std::size_t start = cur_.pos;
+            const char c = cur_.peek();
+            if (c == '"') {
+                if (cur_.starts_with("\"\"\"")) cur_.fail_here("a key cannot be a multi-line string");
+                part.text = read_basic_string(cur_);
+            } else if (c == '\'') {
+                if (cur_.starts_with("'''")) cur_.fail_here("a key cannot be a multi-line string");
+                part.text = read_literal_string(cur_);
+            } else if (is_bare_key_char(c)) {
+                while (is_bare_key_char(cur_.peek())) ++cur_.pos;
+                part.text.assign(cur_.text.substr(start, cur_.pos - start));
+            } else {
+                cur_.fail_here("expected a key, found " + describe_char(cur_));
+            }
+            part.range = ByteRange{start, cur_.pos};
+            parts.push_back(std::move(part));
+            cur_.skip_blanks();
+            if (cur_.peek() != '.') return;
+            ++cur_.pos;
+        }
+    }
+
+    // --- table entries ------------------------------------------------------
+
+    void make_index_key(const Value& table, std::string_view key) {
+        index_key_.resize(sizeof table.index_id);
+        std::memcpy(index_key_.data(), &table.index_id, sizeof table.index_id);
+        index_key_.append(key);
+    }
+
+    Value* find(Value& table, std::string_view key) {
+        if (table.index_id == 0) {
+            for (Entry& e : table.table) {
+                if (e.key == key) return &e.value;
+            }
+            return nullptr;
+        }
+        make_index_key(table, key);
+        const auto it = index_.find(index_key_);
+        return it == index_.end() ? nullptr : &table.table[it->second].value;
+    }
+
+    Value& insert(Value& table, const KeyPart& key, Value value) {
+        table.table.push_back(Entry{key.text, key.range, std::move(value)});
+        if (table.index_id == 0 && table.table.size() > kLinearSearchLimit) {
+            table.index_id = next_index_id_++;
+            for (std::size_t i = 0; i < table.table.size(); ++i) {
+                make_index_key(table, table.table[i].key);
+                index_.emplace(index_key_, i);
+            }
+        } else if (table.index_id != 0) {
+            make_index_key(table, key.text);
+            index_.emplace(index_key_, table.table.size() - 1);
+        }
+        return table.table.back().value;
+    }
+
+    static Value new_table(Origin origin, ByteRange range) {
+        Value v;
+        v.kind = Kind::table;
+        v.origin = origin;
+        v.range = range;
+        return v;
+    }
+
+    static void check_depth(std::size_t depth, const ByteRange& range) {
+        if (depth > kMaxNesting) {
+            fail("nesting deeper than " + std::to_string(kMaxNesting) + " levels", range.begin, range.end);
+        }
+    }
+
+    // --- headers ------------------------------------------------------------
+
+    Value* read_header(Value& root, std::size_t& depth) {
+        const std::size_t start = cur_.pos;
+        const bool array_of_tables = cur_.peek(1) == '[';
+        cur_.pos += array_of_tables ? 2 : 1;
+        read_key(parts_);
+        if (cur_.peek() != ']') cur_.fail_here("expected `]` to close the table header, found " + describe_char(cur_));
+        ++cur_.pos;
+        if (array_of_tables) {
+            if (cur_.peek() != ']') cur_.fail_here("expected `]]` to close the array-of-tables header");
+            ++cur_.pos;
+        }
+        const ByteRange header{start, cur_.pos};
+
+        Value* table = &root;
+        depth = 0;
+        for (std::size_t i = 0; i + 1 < parts_.size(); ++i) {
+            const KeyPart& part = parts_[i];
+            Value* child = find(*table, part.text);
+            if (child == nullptr) {
+                check_depth(depth + 1, part.range);
+                child = &insert(*table, part, new_table(Origin::implicit, part.range));
+            } else if (child->kind == Kind::array && child->origin == Origin::array_of_tables) {
+                ++depth;
+                child = &child->array.back();
+            } else if (child->kind != Kind::table) {
+                fail("key " + quoted(part.text) + " is already defined as a value, not a table", part.range.begin,
+                     part.range.end);
+            } else if (child->origin == Origin::value) {
+                fail("cannot extend the inline table " + quoted(part.text), part.range.begin, part.range.end);
+            }
+            ++depth;
+            table = child;
+        }
+        const KeyPart& last = parts_.back();
+        Value* target = find(*table, last.text);
+        if (!array_of_tables) {
+            if (target == nullptr) {
+                check_depth(depth + 1, last.range);
+                target = &insert(*table, last, new_table(Origin::header, header));
+            } else if (target->kind == Kind::table && target->origin == Origin::implicit) {
+                target->origin = Origin::header;
+                target->range = header;
+            } else if (target->kind == Kind::table && target->origin == Origin::dotted) {
+                fail("table " + quoted(last.text) + " was already defined by dotted keys", last.range.begin,
+                     last.range.end);
+            } else if (target->kind == Kind::table) {
+                fail("table " + quoted(last.text) + " is defined more than once", last.range.begin, last.range.end);
+            } else {
+                fail("key " + quoted(last.text) + " is already defined as a value, not a table", last.range.begin,
+                     last.range.end);
+            }
+            ++depth;
+            return target;
+        }
+        if (target == nullptr) {
+            check_depth(depth + 2, last.range);
+            Value array;
+            array.kind = Kind::array;
+            array.origin = Origin::array_of_tables;
+            array.range = header;
+            target = &insert(*table, last, std::move(array));
+        } else if (target->kind != Kind::array || target->origin != Origin::array_of_tables) {
+            fail("key " + quoted(last.text) + " is already defined and is not an array of tables", last.range.begin,
+                 last.range.end);
+        }
+        target->array.push_back(new_table(Origin::header, header));
+        depth += 2;
+        return &target->array.back();
+    }
+
+    // --- key/value pairs ----------------------------------------------------
+
+    // Reads `key = value` and stores it under `table`, which sits at `depth`.
+    void read_key_value(Value& table, std::size_t depth) {
+        std::vector<KeyPart>& parts = parts_;
+        read_key(parts);
+        if (cur_.peek() != '=') cur_.fail_here("expected `=` after a key, found " + describe_char(cur_));
+        ++cur_.pos;
+        cur_.skip_blanks();
+        Value* target = &table;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            const KeyPart& part = parts[i];
+            Value* child = find(*target, part.text);
+            ++depth;
+            if (child == nullptr) {
+                check_depth(depth, part.range);
+                child = &insert(*target, part, new_table(Origin::dotted, part.range));
+            } else if (child->kind != Kind::table) {
+                fail("key " + quoted(part.text) + " is already defined as a value, not a table", part.range.begin,
+                     part.range.end);
+            } else if (child->origin == Origin::value) {
+                fail("cannot extend the inline table " + quoted(part.text), part.range.begin, part.range.end);
+            } else if (child->origin == Origin::header) {
+                fail("table " + quoted(part.text) + " was defined by a header and cannot be extended by dotted keys",
+                     part.range.begin, part.range.end);
+            } else {
+                child->origin = Origin::dotted;
+            }
+            target = child;
+        }
+        // The value may hold inline tables whose keys reuse `parts_`.
+        const KeyPart last = std::move(parts.back());
+        if (find(*target, last.text) != nullptr) {
+            fail("duplicate key " + quoted(last.text), last.range.begin, last.range.end);
+        }
+        Value value = read_value(depth + 1);
+        insert(*target, last, std::move(value));
+    }
+
+    // --- values -------------------------------------------------------------
+
+    // A value that would stand at `depth` in the tree.
+    Value read_value(std::size_t depth) {
+        Value v;
+        const std::size_t start = cur_.pos;
+        const char c = cur_.peek();
+        switch (c) {
+            case '"':
+                v.kind = Kind::string;
+                v.text = cur_.starts_with("\"\"\"") ? read_multiline_basic(cur_) : read_basic_string(cur_);
+                break;
+            case '\'':
+                v.kind = Kind::string;
+                v.text = cur_.starts_with("'''") ? read_multiline_literal(cur_) : read_literal_string(cur_);
+                break;
+            case 't':
+            case 'f': {
+                const std::string_view word = c == 't' ? "true" : "false";
+                if (!cur_.starts_with(word) || is_bare_key_char(cur_.peek(word.size()))) {
+                    cur_.fail_here("expected a value, found " + describe_char(cur_));
+                }
+                cur_.pos += word.size();
+                v.kind = Kind::boolean;
+                v.boolean = c == 't';
+                break;
+            }
+            case '[':
+                check_depth(depth, ByteRange{start, start + 1});
+                read_array(v, depth);
+                break;
+            case '{':
+                check_depth(depth, ByteRange{start, start + 1});
+                read_inline_table(v, depth);
+                break;
+            default:
+                if (is_digit(c) || c == '+' || c == '-' || c == 'i' || c == 'n') {
+                    read_number_or_date(cur_, v);
+                    if (is_bare_key_char(cur_.peek()) || cur_.peek() == '.' || cur_.peek() == ':') {
+                        fail("invalid number or date-time", start, cur_.pos + 1);
+                    }
+                } else {
+                    cur_.fail_here("expected a value, found " + describe_char(cur_));
+                }
+        }
+        v.range = ByteRange{start, cur_.pos};
+        return v;
+    }
+
+    // The elements of an array or the entries of an inline table: blank
+    // lines and comments allowed around them, commas between them and after
+    // the last one.
+    template <typename ReadElement>
+    void read_sequence(char close, const char* what, ReadElement read_element) {
+        const std::size_t start = cur_.pos++;
+        for (;;) {
+            skip_blank_lines();
+            if (cur_.peek() == close) break;
+            if (cur_.at_end()) fail(std::string("unterminated ") + what, start, start + 1);
+            read_element();
+            skip_blank_lines();
+            if (cur_.peek() == ',') {
+                ++cur_.pos;
+                continue;
+            }
+            if (cur_.peek() == close) break;
+            if (cur_.at_end()) fail(std::string("unterminated ") + what, start, start + 1);
+            cur_.fail_here(std::string("expected `,` or `") + close + "` in an " + what + ", found " +
+                           describe_char(cur_));
+        }
+        ++cur_.pos;
+    }
+
+    void read_array(Value& v, std::size_t depth) {
+        v.kind = Kind::array;
+        read_sequence(']', "array", [&] { v.array.push_back(read_value(depth + 1)); });
+    }
+
+    void read_inline_table(Value& v, std::size_t depth) {
+        v.kind = Kind::table;
+        v.origin = Origin::value;
+        read_sequence('}', "inline table", [&] { read_key_value(v, depth); });
+    }
+};
+
+bool key_less(const Entry& a, const Entry& b) {
+    // std::string compares char_traits<char>, which is bytewise unsigned.
+    return a.key < b.key;
+}
+
+// Sorts every table's entries by key, with an explicit stack.
+void sort_tables(Value& root) {
+    std::vector<Value*> stack{&root};
+    while (!stack.empty()) {
+        Value* v = stack.back();
+        stack.pop_back();
+        v->index_id = 0;
+        if (v->kind == Kind::table) {
+            std::sort(v->table.begin(), v->table.end(), key_less);
+            for (Entry& e : v->table) stack.push_back(&e.value);
+        } else if (v->kind == Kind::array) {
+            for (Value& e : v->array) stack.push_back(&e);
+        }
+    }
+}
+
+}  // namespace
+
+ParseResult run_parser(std::string_view text) {
+    ParseResult result;
+    try {
+        Parser parser(text);
+        Value root = parser.run();
+        sort_tables(root);
+        result.document = std::move(root);
+    } catch (const Failure& failure) {
+        result.error = failure.error;
+    }
+    return result;
+}
+
+}  // namespace vossik::toml::detail
