@@ -69,8 +69,10 @@ public:
     ObjectWriter& field(std::string_view key, const T& value) {
         if (!first_) out_ += ',';
         first_ = false;
-        write_json_string(key, out_);
-        out_ += ':';
+        // Keys are the records' field names: plain identifiers, never escaped.
+        out_ += '"';
+        out_ += key;
+        out_ += "\":";
         write_value(value, out_);
         return *this;
     }

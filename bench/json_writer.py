@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Canonical JSON writer against Python's own json.dumps on the same tree.
+
+Builds the C++ driver, renders a synthetic result, checks that json.dumps
+(compact separators, no ASCII escaping) of the parsed text gives the same
+bytes, and prints the time ratio of the two renderings (best of N rounds).
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "bench")
+
+
+def build():
+    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=Release", "-DVOSSIK_BUILD_BENCH=ON"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "-j3", "--target", "bench_json_writer"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(BUILD, "bench", "json_writer", "bench_json_writer")
+
+
+def main():
+    driver = build()
+    rounds = 20
+    for apps in (10, 1000, 5000):
+        run = subprocess.run([driver, str(apps), str(rounds)], check=True, capture_output=True)
+        ours_text = run.stdout.decode("utf-8")
+        ours = float(run.stderr)
+        tree = json.loads(ours_text)
+        best = float("inf")
+        for _ in range(rounds):
+            start = time.perf_counter()
+            theirs_text = json.dumps(tree, separators=(",", ":"), ensure_ascii=False)
+            best = min(best, time.perf_counter() - start)
+        same = "same bytes" if theirs_text == ours_text else "DIFFERENT BYTES"
+        print(f"{apps:5d} applications, {len(ours_text):9d} bytes: "
+              f"json.dumps/ours = {best / ours:6.2f}x ({same})")
+        if theirs_text != ours_text:
+            sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
