@@ -26,9 +26,10 @@ std::vector<VersionPin> python_version_pins(FileSet& files, std::string_view app
 std::vector<VersionPin> read_version_file_pins(FileSet& files, std::string_view app_dir,
                                                std::string_view file_name);
 
-// The versions on the first line, in the nearest ".tool-versions" at or above
-// `app_dir` that has one, whose tool name is one of `tools` (exact bytes). A
-// file naming only other tools lets the search go on upwards.
+// The versions of the first line whose tool name is one of `tools` (exact
+// bytes), in the nearest ".tool-versions" at or above `app_dir` that has such
+// a line. A file naming only other tools lets the search go on upwards; the
+// nearest file that cannot be read (yet) ends it with no pins.
 std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_dir,
                                            const std::vector<std::string_view>& tools);
 
