@@ -1,0 +1,159 @@
+#include "ecosystems/node/workspace/patterns.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace vossik {
+namespace {
+
+constexpr std::string_view kManifestSuffix = "/package.json";
+
+void sort_unique(std::vector<std::string>& texts) {
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+}
+
+std::string invalid_glob_message(std::string_view raw, std::string_view reason) {
+    std::string message = "invalid workspace glob `";
+    message += raw;
+    message += "`: ";
+    message += reason;
+    return message;
+}
+
+bool escapes_root(std::string_view pattern) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = pattern.find('/', start);
+        if (pattern.substr(start, slash - start) == "..") return true;
+        if (slash == std::string_view::npos) return false;
+        start = slash + 1;
+    }
+}
+
+}  // namespace
+
+TextOrError normalize_workspace_pattern(std::string_view pattern) {
+    std::string text(trim_unicode_white_space(pattern));
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::size_t start = 0;
+    while (text.size() - start >= 2 && text.compare(start, 2, "./") == 0) start += 2;
+    while (start < text.size() && text[start] == '/') ++start;
+    std::size_t end = text.size();
+    while (end > start && text[end - 1] == '/') --end;
+    text = text.substr(start, end - start);
+    if (text.ends_with(kManifestSuffix)) text.resize(text.size() - kManifestSuffix.size());
+    if (text.empty()) return TextOrError{{}, "empty pattern"};
+    if (escapes_root(text)) return TextOrError{{}, "pattern escapes the workspace root"};
+    return TextOrError{std::move(text), std::nullopt};
+}
+
+std::optional<std::vector<std::string>> expand_glob_braces(std::string_view pattern) {
+    // Depth-first over the expansion tree, with the pending texts on an
+    // explicit stack (last piece pushed first, so results keep their order).
+    // Every pending text yields at least one result, so the limits can be
+    // checked before the work is done.
+    std::vector<std::string> results;
+    std::vector<std::string> pending{std::string(pattern)};
+    std::size_t bytes = pattern.size();
+    while (!pending.empty()) {
+        std::string text = std::move(pending.back());
+        pending.pop_back();
+        const std::size_t open = text.find('{');
+        const std::size_t close = open == std::string::npos ? open : text.find('}', open + 1);
+        const std::string_view group =
+            close == std::string::npos ? std::string_view{}
+                                       : std::string_view(text).substr(open + 1, close - open - 1);
+        if (close == std::string::npos || group.find(',') == std::string_view::npos) {
+            results.push_back(std::move(text));
+            continue;
+        }
+        std::vector<std::string_view> pieces;
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = group.find(',', start);
+            pieces.push_back(group.substr(start, comma - start));
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+        const std::string_view prefix = std::string_view(text).substr(0, open);
+        const std::string_view suffix = std::string_view(text).substr(close + 1);
+        bytes -= text.size();
+        for (const auto piece : pieces) bytes += prefix.size() + piece.size() + suffix.size();
+        if (results.size() + pending.size() + pieces.size() > kMaxBraceExpansions ||
+            bytes > kMaxBraceExpansionBytes)
+            return std::nullopt;
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+            std::string expanded;
+            expanded.reserve(prefix.size() + it->size() + suffix.size());
+            expanded.append(prefix).append(*it).append(suffix);
+            pending.push_back(std::move(expanded));
+        }
+    }
+    return results;
+}
+
+void filter_workspace_globs(const glob::Glob& glob, const std::vector<std::string>& candidates,
+                            std::set<std::string>& matched) {
+    for (const auto& candidate : candidates) {
+        if (glob::glob_matches(glob, candidate.empty() ? std::string_view(".") : candidate))
+            matched.insert(candidate);
+    }
+}
+
+WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>& patterns,
+                                                 const std::vector<std::string>& candidates) {
+    WorkspaceExpansion expansion;
+    std::set<std::string> included;
+    std::set<std::string> excluded;
+    for (const auto& raw : patterns) {
+        const bool exclusion = raw.starts_with('!');
+        const TextOrError body =
+            normalize_workspace_pattern(std::string_view(raw).substr(exclusion ? 1 : 0));
+        if (body.error) {
+            expansion.messages.push_back(invalid_glob_message(raw, *body.error));
+            continue;
+        }
+        std::set<std::string> matched;
+        const auto expanded = expand_glob_braces(body.text);
+        if (!expanded) {
+            expansion.messages.push_back(invalid_glob_message(
+                raw, "brace groups expand to more than " + std::to_string(kMaxBraceExpansions) +
+                         " patterns or " + std::to_string(kMaxBraceExpansionBytes) + " bytes"));
+        } else {
+            for (const auto& text : *expanded) {
+                auto compiled = glob::compile_glob(text);
+                if (const auto* error = std::get_if<glob::GlobError>(&compiled)) {
+                    expansion.messages.push_back(invalid_glob_message(raw, glob::describe(*error)));
+                    continue;
+                }
+                filter_workspace_globs(std::get<glob::Glob>(compiled), candidates, matched);
+            }
+        }
+        if (!exclusion && matched.empty()) expansion.unmatched.push_back(raw);
+        (exclusion ? excluded : included).merge(matched);
+    }
+    for (const auto& directory : included) {
+        if (!excluded.contains(directory)) expansion.members.push_back(directory);
+    }
+    sort_unique(expansion.unmatched);
+    sort_unique(expansion.messages);
+    return expansion;
+}
+
+bool any_glob_matches(const std::vector<std::string>& patterns, std::string_view path) {
+    for (const auto& text : patterns) {
+        const auto compiled = glob::compile_glob(text);
+        const auto* glob = std::get_if<glob::Glob>(&compiled);
+        if (glob != nullptr && glob::glob_matches(*glob, path)) return true;
+    }
+    return false;
+}
+
+bool path_matches_workspace_patterns(std::string_view pattern, std::string_view path) {
+    const TextOrError cleaned = normalize_workspace_pattern(pattern);
+    if (cleaned.error) return false;
+    const auto expanded = expand_glob_braces(cleaned.text);
+    return expanded && any_glob_matches(*expanded, path);
+}
+
+}  // namespace vossik

@@ -1,0 +1,59 @@
+// Node workspace patterns: clean-up, brace expansion, member expansion over
+// candidate directories with "!" exclusions, and a yes/no test of one path.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecosystems/node/workspace/text.h"
+#include "glob/glob.h"
+
+namespace vossik {
+
+// Brace groups multiply the number of patterns; one pattern may expand to at
+// most this many patterns, of at most this many bytes in all.
+inline constexpr std::size_t kMaxBraceExpansions = 1024;
+inline constexpr std::size_t kMaxBraceExpansionBytes = 1 << 20;
+
+struct WorkspaceExpansion {
+    // Matched by an include pattern and no exclusion; sorted, unique; the
+    // top directory is the empty text.
+    std::vector<std::string> members;
+    // Include patterns, as written, that selected nothing; sorted, unique.
+    std::vector<std::string> unmatched;
+    // Pattern errors; sorted, unique.
+    std::vector<std::string> messages;
+};
+
+// Trims, turns backslashes into "/", drops leading "./", leading and
+// trailing "/" and a final "/package.json"; refuses empty and escaping
+// patterns.
+[[nodiscard]] TextOrError normalize_workspace_pattern(std::string_view pattern);
+
+// The patterns that the brace groups stand for, in order (at least one), or
+// nothing when they exceed the expansion limits.
+[[nodiscard]] std::optional<std::vector<std::string>> expand_glob_braces(std::string_view pattern);
+
+// `candidates` are "/"-separated directories, the top one as the empty text.
+[[nodiscard]] WorkspaceExpansion expand_node_workspace_members(
+    const std::vector<std::string>& patterns, const std::vector<std::string>& candidates);
+
+// Adds to `matched` every candidate that the glob matches (the top
+// directory is tested as ".").
+void filter_workspace_globs(const glob::Glob& glob, const std::vector<std::string>& candidates,
+                            std::set<std::string>& matched);
+
+// Does `path` match one raw pattern (given without its "!")? Faulty
+// patterns match nothing.
+[[nodiscard]] bool path_matches_workspace_patterns(std::string_view pattern,
+                                                   std::string_view path);
+
+// Does any of the brace-free patterns compile and match `path`?
+[[nodiscard]] bool any_glob_matches(const std::vector<std::string>& patterns,
+                                    std::string_view path);
+
+}  // namespace vossik
