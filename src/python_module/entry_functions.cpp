@@ -1,0 +1,383 @@
+#include "python_module/entry_functions.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "fileset/file_set.h"
+#include "pipeline/pipeline.h"
+#include "pipeline/scan_options.h"
+#include "python_module/argument_binding.h"
+#include "python_module/internal_fault.h"
+#include "python_module/module_state.h"
+#include "python_module/py_ref.h"
+#include "python_module/result_classes.h"
+#include "python_module/text.h"
+
+namespace vossik::py {
+namespace {
+
+constexpr std::uint64_t default_max_file_bytes = 2097152;
+
+// Runs the binding-time conversion of a parameter that was given; a failure
+// keeps its exception and is annotated with the parameter's name.
+template <std::size_t N, class Converter, class Out>
+bool convert(const std::array<PyObject*, N>& bound, std::span<const char* const> names, std::size_t index,
+             Converter converter, Out& out) {
+    if (bound[index] == nullptr || converter(bound[index], out)) return true;
+    note_parameter(names[index]);
+    return false;
+}
+
+bool raise_value_error(const char* message) {
+    PyErr_SetString(PyExc_ValueError, message);
+    return false;
+}
+
+bool raise_type_error(const char* message) {
+    PyErr_SetString(PyExc_TypeError, message);
+    return false;
+}
+
+bool parse_max_depth(PyObject* object, std::optional<std::uint64_t>& out) {
+    if (object == nullptr || object == Py_None) return true;
+    static constexpr char message[] = "max_depth must be a non-negative integer or None";
+    if (Py_IS_TYPE(object, &PyBool_Type)) return raise_value_error(message);
+    std::uint64_t depth = 0;
+    if (!to_u64(object, depth)) {
+        PyErr_Clear();
+        return raise_value_error(message);
+    }
+    out = depth;
+    return true;
+}
+
+struct EcosystemSwitches {
+    bool python = false;
+    bool node = false;
+};
+
+bool parse_ecosystems(PyObject* object, EcosystemSwitches& out) {
+    if (object == nullptr || object == Py_None) {
+        out = {true, true};
+        return true;
+    }
+    if (PyUnicode_Check(object)) return raise_type_error("ecosystems must be an iterable of ecosystem names, not a string");
+    Ref iterator(PyObject_GetIter(object));
+    if (!iterator) {
+        PyErr_Clear();
+        return raise_type_error("ecosystems must be an iterable of ecosystem names");
+    }
+    EcosystemSwitches selected;
+    while (Ref item{PyIter_Next(iterator.get())}) {
+        if (!PyUnicode_Check(item.get())) return raise_type_error("ecosystems must contain only strings");
+        if (PyUnicode_CompareWithASCIIString(item.get(), "python") == 0) {
+            selected.python = true;
+        } else if (PyUnicode_CompareWithASCIIString(item.get(), "node") == 0) {
+            selected.node = true;
+        } else {
+            PyErr_Format(PyExc_ValueError, "unknown ecosystem '%U'; expected 'python' or 'node'", item.get());
+            return false;
+        }
+    }
+    if (PyErr_Occurred()) return false;  // the caller's iterator failed
+    if (!selected.python && !selected.node) {
+        return raise_value_error("ecosystems must contain at least one of: 'python', 'node'");
+    }
+    out = selected;
+    return true;
+}
+
+// Runs an analysis core without the interpreter lock and wraps its record.
+template <class Core>
+PyObject* run_core(const ModuleState& state, Core&& core) {
+    std::optional<ScanResult> result = run_unlocked(state, std::forward<Core>(core));
+    if (!result) return nullptr;
+    return create_result_object(state, std::move(*result));
+}
+
+// ---- scan -----------------------------------------------------------------
+
+constexpr const char* scan_parameters[] = {
+    "root", "ecosystems", "application_dir", "entrypoint", "max_files", "follow_symlinks", "extra_ignore_files",
+    "max_depth",
+};
+enum ScanParameter : std::size_t {
+    scan_root, scan_ecosystems, scan_application_dir, scan_entrypoint, scan_max_files, scan_follow_symlinks,
+    scan_extra_ignore_files, scan_max_depth, scan_parameter_count
+};
+constexpr FunctionDescription scan_description{"scan", scan_parameters, 1, 1};
+
+PyObject* scan_entry(const ModuleState& state, std::string root, PyObject* ecosystems_object, ScanOptions options,
+                     PyObject* max_depth_object) {
+    if (!parse_max_depth(max_depth_object, options.max_depth)) return nullptr;
+    EcosystemSwitches ecosystems;
+    if (!parse_ecosystems(ecosystems_object, ecosystems)) return nullptr;
+    if (options.entrypoint && !ecosystems.python) {
+        raise_value_error("entrypoint requires the 'python' ecosystem");
+        return nullptr;
+    }
+    options.python = ecosystems.python;
+    options.node = ecosystems.node;
+    return run_core(state, [&] { return scan_directory(root, options); });
+}
+
+PyObject* extract_scan_arguments(const ModuleState& state, PyObject* const* args, Py_ssize_t nargs,
+                                 PyObject* kwnames) {
+    std::array<PyObject*, scan_parameter_count> bound{};
+    if (!bind_arguments(scan_description, args, nargs, kwnames, bound)) return nullptr;
+    const std::span<const char* const> names = scan_parameters;
+    std::string root;
+    ScanOptions options;
+    const bool converted = convert(bound, names, scan_root, to_path_text, root) &&
+                           convert(bound, names, scan_application_dir, to_optional_text, options.application_dir) &&
+                           convert(bound, names, scan_entrypoint, to_optional_text, options.entrypoint) &&
+                           convert(bound, names, scan_max_files, to_optional_u64, options.max_files) &&
+                           convert(bound, names, scan_follow_symlinks, to_flag, options.follow_symlinks) &&
+                           convert(bound, names, scan_extra_ignore_files, to_optional_text_list,
+                                   options.extra_ignore_files);
+    if (!converted) return nullptr;
+    return scan_entry(state, std::move(root), bound[scan_ecosystems], std::move(options), bound[scan_max_depth]);
+}
+
+// ---- analyze --------------------------------------------------------------
+
+constexpr const char* analyze_parameters[] = {
+    "files", "contents", "ecosystems", "inventory_complete", "hints", "max_files", "max_file_bytes", "max_depth",
+};
+enum AnalyzeParameter : std::size_t {
+    analyze_files, analyze_contents, analyze_ecosystems, analyze_inventory_complete, analyze_hints,
+    analyze_max_files, analyze_max_file_bytes, analyze_max_depth, analyze_parameter_count
+};
+constexpr FunctionDescription analyze_description{"analyze", analyze_parameters, 2, 1};
+
+// A lookup of `item[key]`; nullptr with the lookup's exception set.
+Ref subscript(PyObject* item, const char* key) {
+    Ref name(PyUnicode_FromString(key));
+    if (!name) return Ref();
+    return Ref(PyObject_GetItem(item, name.get()));
+}
+
+bool extract_inventory_item(PyObject* item, std::size_t index, InventoryEntry& entry) {
+    Ref path = subscript(item, "path");
+    std::optional<std::string> path_text;
+    if (path && PyUnicode_Check(path.get())) path_text = str_utf8(path.get());
+    if (!path_text) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "files[%zu].path must be a string", index);
+        return false;
+    }
+    entry.path = std::move(*path_text);
+
+    Ref size = subscript(item, "size");
+    if (size && size.get() == Py_None) {
+        entry.size = 0;
+    } else if (!size || Py_IS_TYPE(size.get(), &PyBool_Type) || !to_u64(size.get(), entry.size)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "files[%zu].size must be a non-negative integer or None", index);
+        return false;
+    }
+
+    Ref is_symlink = subscript(item, "is_symlink");
+    if (!is_symlink) {
+        if (!PyErr_ExceptionMatches(PyExc_KeyError)) return false;  // the caller's own failure
+        PyErr_Clear();
+        entry.is_symlink = false;
+    } else if (Py_IS_TYPE(is_symlink.get(), &PyBool_Type)) {
+        entry.is_symlink = is_symlink.get() == Py_True;
+    } else {
+        PyErr_Format(PyExc_TypeError, "files[%zu].is_symlink must be a bool", index);
+        return false;
+    }
+    return true;
+}
+
+bool collect_inventory_entries(PyObject* files, std::vector<InventoryEntry>& entries) {
+    Ref iterator(PyObject_GetIter(files));
+    if (!iterator) return false;
+    for (std::size_t index = 0;; ++index) {
+        Ref item(PyIter_Next(iterator.get()));
+        if (!item) return !PyErr_Occurred();
+        InventoryEntry entry;
+        if (!extract_inventory_item(item.get(), index, entry)) return false;
+        entries.push_back(std::move(entry));
+    }
+}
+
+bool extract_content_bytes(PyObject* value, std::optional<std::string>& out) {
+    if (value == Py_None) {
+        out.reset();
+        return true;
+    }
+    if (PyBytes_Check(value)) {
+        out.emplace(PyBytes_AS_STRING(value), static_cast<std::size_t>(PyBytes_GET_SIZE(value)));
+        return true;
+    }
+    if (PyByteArray_Check(value)) {
+        out.emplace(PyByteArray_AS_STRING(value), static_cast<std::size_t>(PyByteArray_GET_SIZE(value)));
+        return true;
+    }
+    std::string bytes;
+    const bool converted =
+        for_each_sequence_item(value, "bytes, bytearray, a sequence of integers or None", [&](PyObject* item) {
+            Ref index(PyNumber_Index(item));
+            if (!index) return false;
+            const long byte = PyLong_AsLong(index.get());
+            if (byte == -1 && PyErr_Occurred()) return false;
+            if (byte < 0 || byte > 255) return raise_value_error("byte must be in range(0, 256)");
+            bytes.push_back(static_cast<char>(byte));
+            return true;
+        });
+    if (converted) out = std::move(bytes);
+    return converted;
+}
+
+bool extract_content_item(PyObject* element, std::string& path, std::optional<std::string>& content) {
+    if (!PyTuple_Check(element)) {
+        raise_wrong_type("a (path, content) tuple", element);
+        return false;
+    }
+    if (PyTuple_GET_SIZE(element) != 2) {
+        PyErr_Format(PyExc_ValueError, "expected a (path, content) tuple of 2 items, not %zd",
+                     PyTuple_GET_SIZE(element));
+        return false;
+    }
+    PyObject* path_object = PyTuple_GET_ITEM(element, 0);
+    if (!PyUnicode_Check(path_object)) {
+        raise_wrong_type("str", path_object);
+        return false;
+    }
+    std::optional<std::string> path_text = str_utf8(path_object);
+    if (!path_text) return false;
+    path = std::move(*path_text);
+    return extract_content_bytes(PyTuple_GET_ITEM(element, 1), content);
+}
+
+bool collect_contents(PyObject* contents, ProvidedContents& out) {
+    Ref items(PyObject_CallMethod(contents, "items", nullptr));
+    Ref iterator(items ? PyObject_GetIter(items.get()) : nullptr);
+    if (!iterator) return false;
+    while (Ref element{PyIter_Next(iterator.get())}) {
+        std::string path;
+        std::optional<std::string> content;
+        if (!extract_content_item(element.get(), path, content)) return false;
+        out.insert_or_assign(std::move(path), std::move(content));
+    }
+    return !PyErr_Occurred();
+}
+
+// The only hint is "script_patterns"; any other key is refused by name.
+bool take_script_patterns(std::optional<HintMap> hints, std::vector<std::string>& patterns) {
+    if (!hints) return true;
+    if (auto found = hints->find("script_patterns"); found != hints->end()) {
+        patterns = std::move(found->second);
+        hints->erase(found);
+    }
+    if (hints->empty()) return true;
+    Ref key(new_str(hints->begin()->first));
+    if (key) PyErr_Format(PyExc_ValueError, "unknown analysis hint: %U", key.get());
+    return false;
+}
+
+struct AnalyzeArguments {
+    PyObject* files = nullptr;
+    PyObject* contents = nullptr;
+    PyObject* ecosystems = nullptr;
+    PyObject* max_depth = nullptr;
+    bool inventory_complete = true;
+    std::optional<HintMap> hints;
+    std::optional<std::uint64_t> max_files;
+    std::uint64_t max_file_bytes = default_max_file_bytes;
+};
+
+PyObject* analyze_entry(const ModuleState& state, AnalyzeArguments arguments) {
+    if (arguments.max_file_bytes == 0) {
+        raise_value_error("max_file_bytes must be a positive integer");
+        return nullptr;
+    }
+    std::optional<std::uint64_t> max_depth;
+    if (!parse_max_depth(arguments.max_depth, max_depth)) return nullptr;
+    std::vector<InventoryEntry> entries;
+    if (!collect_inventory_entries(arguments.files, entries)) return nullptr;
+    ProvidedContents contents;
+    if (arguments.contents != nullptr && arguments.contents != Py_None &&
+        !collect_contents(arguments.contents, contents)) {
+        return nullptr;
+    }
+    std::vector<std::string> script_patterns;
+    if (!take_script_patterns(std::move(arguments.hints), script_patterns)) return nullptr;
+
+    auto built = build_inventory_file_set(std::move(entries), std::move(contents), std::move(script_patterns),
+                                          arguments.max_files, arguments.max_file_bytes, max_depth);
+    if (auto* message = std::get_if<std::string>(&built)) {
+        Ref text(new_str(*message));
+        if (text) PyErr_SetObject(PyExc_ValueError, text.get());
+        return nullptr;
+    }
+    std::unique_ptr<FileSet> files = std::move(std::get<std::unique_ptr<FileSet>>(built));
+
+    EcosystemSwitches ecosystems;
+    if (!parse_ecosystems(arguments.ecosystems, ecosystems)) return nullptr;
+    // The FileSet outlives the unlocked call and is dropped with the lock held.
+    return run_core(state, [&] {
+        return analyze_inventory(*files, arguments.inventory_complete, ecosystems.python, ecosystems.node);
+    });
+}
+
+PyObject* extract_analyze_arguments(const ModuleState& state, PyObject* const* args, Py_ssize_t nargs,
+                                    PyObject* kwnames) {
+    std::array<PyObject*, analyze_parameter_count> bound{};
+    if (!bind_arguments(analyze_description, args, nargs, kwnames, bound)) return nullptr;
+    const std::span<const char* const> names = analyze_parameters;
+    AnalyzeArguments arguments;
+    const bool converted =
+        convert(bound, names, analyze_inventory_complete, to_flag, arguments.inventory_complete) &&
+        convert(bound, names, analyze_hints, to_optional_hints, arguments.hints) &&
+        convert(bound, names, analyze_max_files, to_optional_u64, arguments.max_files) &&
+        convert(bound, names, analyze_max_file_bytes, to_u64, arguments.max_file_bytes);
+    if (!converted) return nullptr;
+    arguments.files = bound[analyze_files];
+    arguments.contents = bound[analyze_contents];
+    arguments.ecosystems = bound[analyze_ecosystems];
+    arguments.max_depth = bound[analyze_max_depth];
+    return analyze_entry(state, std::move(arguments));
+}
+
+PyObject* scan_function(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const ModuleState& state = module_state(module);
+    return guarded(state, [&] { return extract_scan_arguments(state, args, nargs, kwnames); });
+}
+
+PyObject* analyze_function(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const ModuleState& state = module_state(module);
+    return guarded(state, [&] { return extract_analyze_arguments(state, args, nargs, kwnames); });
+}
+
+}  // namespace
+
+PyMethodDef scan_method = {
+    "scan",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&scan_function)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "scan(root, *, ecosystems=None, application_dir=None, entrypoint=None, max_files=None, follow_symlinks=False, "
+    "extra_ignore_files=None, max_depth=None)\n--\n\n"
+    "Statically analyze a directory: find applications, technologies,\n"
+    "entrypoints, build facts, and problems without executing user code.",
+};
+
+PyMethodDef analyze_method = {
+    "analyze",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&analyze_function)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "analyze(files, contents=None, *, ecosystems=None, inventory_complete=True, hints=None, max_files=None, "
+    "max_file_bytes=2097152, max_depth=None)\n--\n\n"
+    "Analyze a caller-provided repository inventory without filesystem or\n"
+    "network access. Missing contents are returned as ordered file requests.",
+};
+
+}  // namespace vossik::py

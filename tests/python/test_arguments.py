@@ -1,0 +1,305 @@
+"""Argument checks of `scan` and `analyze`: exception type, exact message,
+the order in which checks run, and where the "while processing" note goes."""
+
+import re
+
+import numpy as np
+import pytest
+
+import _vossik
+
+SIZE_MSG = "files[{}].size must be a non-negative integer or None"
+PATH_MSG = "files[{}].path must be a string"
+SYMLINK_MSG = "files[{}].is_symlink must be a bool"
+DEPTH_MSG = "max_depth must be a non-negative integer or None"
+ECO_STR = "ecosystems must be an iterable of ecosystem names, not a string"
+ECO_ITER = "ecosystems must be an iterable of ecosystem names"
+ECO_ITEMS = "ecosystems must contain only strings"
+ECO_EMPTY = "ecosystems must contain at least one of: 'python', 'node'"
+
+
+def unknown_ecosystem(name):
+    return f"unknown ecosystem '{name}'; expected 'python' or 'node'"
+
+
+def note(parameter):
+    return [f"while processing '{parameter}'"]
+
+
+class Boom(Exception):
+    pass
+
+
+def exploding_iterable(first):
+    yield first
+    raise Boom("from the caller")
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+class StrictMapping:
+    """A mapping whose lookups of one key fail with the caller's exception."""
+
+    def __init__(self, data, failing_key):
+        self.data, self.failing_key = data, failing_key
+
+    def __getitem__(self, key):
+        if key == self.failing_key:
+            raise Boom(key)
+        return self.data[key]
+
+
+def raises(call, exc_type, message=None, notes=None):
+    with pytest.raises(BaseException) as info:
+        call()
+    assert type(info.value) is exc_type, repr(info.value)
+    if message is not None:
+        assert str(info.value) == message
+    assert getattr(info.value, "__notes__", None) == notes
+    return info.value
+
+
+# (keyword arguments, exception type, exact message or None, note parameter or None)
+SCAN_FAILURES = [
+    ({"ecosystems": "python"}, TypeError, ECO_STR, None),
+    ({"ecosystems": 3}, TypeError, ECO_ITER, None),
+    ({"ecosystems": ["python", 1]}, TypeError, ECO_ITEMS, None),
+    ({"ecosystems": ["Python"]}, ValueError, unknown_ecosystem("Python"), None),
+    ({"ecosystems": [" node"]}, ValueError, unknown_ecosystem(" node"), None),
+    ({"ecosystems": ["Python", 1]}, ValueError, unknown_ecosystem("Python"), None),
+    ({"ecosystems": []}, ValueError, ECO_EMPTY, None),
+    ({"ecosystems": ()}, ValueError, ECO_EMPTY, None),
+    ({"max_depth": True}, ValueError, DEPTH_MSG, None),
+    ({"max_depth": -1}, ValueError, DEPTH_MSG, None),
+    ({"max_depth": 1.5}, ValueError, DEPTH_MSG, None),
+    ({"max_depth": "2"}, ValueError, DEPTH_MSG, None),
+    ({"max_depth": 2**64}, ValueError, DEPTH_MSG, None),
+    ({"max_files": -1}, OverflowError, None, "max_files"),
+    ({"max_files": 2**64}, OverflowError, None, "max_files"),
+    ({"max_files": 1.5}, TypeError, None, "max_files"),
+    ({"max_files": "3"}, TypeError, None, "max_files"),
+    ({"follow_symlinks": None}, TypeError, None, "follow_symlinks"),
+    ({"follow_symlinks": 1}, TypeError, None, "follow_symlinks"),
+    ({"extra_ignore_files": ".myignore"}, TypeError, None, "extra_ignore_files"),
+    ({"extra_ignore_files": {".a"}}, TypeError, None, "extra_ignore_files"),
+    ({"extra_ignore_files": [".a", 3]}, TypeError, None, "extra_ignore_files"),
+    ({"application_dir": 3}, TypeError, None, "application_dir"),
+    ({"entrypoint": b"main:app"}, TypeError, None, "entrypoint"),
+    ({"entrypoint": "main:app", "ecosystems": ["node"]}, ValueError,
+     "entrypoint requires the 'python' ecosystem", None),
+    # Order: binding conversions, then max_depth, then ecosystems, then the entrypoint rule.
+    ({"entrypoint": "main:app", "ecosystems": ["node"], "max_depth": -1}, ValueError, DEPTH_MSG, None),
+    ({"max_depth": -1, "ecosystems": "python"}, ValueError, DEPTH_MSG, None),
+    ({"extra_ignore_files": "x", "max_depth": -1}, TypeError, None, "extra_ignore_files"),
+    ({"max_files": -1, "follow_symlinks": None}, OverflowError, None, "max_files"),
+    ({"application_dir": 1, "entrypoint": 2}, TypeError, None, "application_dir"),
+]
+
+
+@pytest.mark.parametrize("kwargs, exc_type, message, noted", SCAN_FAILURES)
+def test_scan_refuses(tmp_path, kwargs, exc_type, message, noted):
+    raises(lambda: _vossik.scan(tmp_path, **kwargs), exc_type, message, note(noted) if noted else None)
+
+
+@pytest.mark.parametrize("root", [3, None, b"."])
+def test_scan_root_must_give_text(root):
+    raises(lambda: _vossik.scan(root), TypeError, notes=note("root"))
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: _vossik.scan(),
+        lambda: _vossik.scan(".", ["python"]),
+        lambda: _vossik.scan(".", root="."),
+        lambda: _vossik.scan(".", colour="blue"),
+        lambda: _vossik.analyze(),
+        lambda: _vossik.analyze([], None, ["python"]),
+        lambda: _vossik.analyze([], files=[]),
+    ],
+)
+def test_binding_errors_are_type_errors_without_note(call):
+    raises(call, TypeError)
+
+
+def test_binding_is_checked_before_any_conversion():
+    raises(lambda: _vossik.scan(3, colour="blue"), TypeError)
+
+
+@pytest.mark.parametrize(
+    "kwargs",
+    [
+        {"ecosystems": ["node", "node"]},
+        {"ecosystems": ("python",)},
+        {"ecosystems": iter(["python", "node"])},
+        {"ecosystems": None, "application_dir": None, "entrypoint": None, "max_files": None,
+         "extra_ignore_files": None, "max_depth": None},
+        {"max_files": True},
+        {"max_files": Index(5)},
+        {"max_files": 2**64 - 1},
+        {"max_depth": 0},
+        {"max_depth": Index(2)},
+        {"follow_symlinks": np.True_},
+        {"follow_symlinks": np.bool_(False)},
+        {"extra_ignore_files": (".a", ".b")},
+        {"entrypoint": "main:app", "ecosystems": ["python"]},
+    ],
+)
+def test_scan_accepts(tmp_path, kwargs):
+    assert type(_vossik.scan(str(tmp_path), **kwargs)) is _vossik.ScanResult
+
+
+def test_scan_root_keeps_the_callers_text(tmp_path):
+    assert _vossik.scan(tmp_path).root == str(tmp_path)
+
+
+def test_scan_passes_the_callers_iteration_failure_unchanged(tmp_path):
+    raises(lambda: _vossik.scan(tmp_path, ecosystems=exploding_iterable("python")), Boom, "from the caller")
+
+
+def test_scan_checks_ecosystems_before_reading_anything(tmp_path):
+    raises(lambda: _vossik.scan(tmp_path / "missing", ecosystems=[]), ValueError, ECO_EMPTY)
+
+
+FILE = {"path": "a.py", "size": 1}
+
+# (positional files, keyword arguments, exception type, exact message or None, note parameter or None)
+ANALYZE_FAILURES = [
+    (5, {"max_file_bytes": 0}, ValueError, "max_file_bytes must be a positive integer", None),
+    ([], {"max_file_bytes": 0, "max_depth": -1}, ValueError, "max_file_bytes must be a positive integer", None),
+    ([], {"max_file_bytes": None}, TypeError, None, "max_file_bytes"),
+    ([], {"max_file_bytes": -1}, OverflowError, None, "max_file_bytes"),
+    ([], {"max_file_bytes": 2**64}, OverflowError, None, "max_file_bytes"),
+    ([], {"inventory_complete": None}, TypeError, None, "inventory_complete"),
+    ([], {"inventory_complete": 0}, TypeError, None, "inventory_complete"),
+    ([], {"max_files": -1}, OverflowError, None, "max_files"),
+    ([], {"hints": []}, TypeError, None, "hints"),
+    ([], {"hints": {"script_patterns": "*.py"}}, TypeError, None, "hints"),
+    ([], {"hints": {"script_patterns": 5}}, TypeError, None, "hints"),
+    ([], {"hints": {"script_patterns": ["*.py", 5]}}, TypeError, None, "hints"),
+    ([], {"hints": {1: []}}, TypeError, None, "hints"),
+    ([], {"max_depth": True}, ValueError, DEPTH_MSG, None),
+    ([FILE, {"path": "b.py"}], {}, TypeError, SIZE_MSG.format(1), None),
+    ([{"path": "a.py"}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"path": "a.py", "size": True}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"path": "a.py", "size": -1}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"path": "a.py", "size": 2**64}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"path": "a.py", "size": 1.0}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"path": "a.py", "size": "1"}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([StrictMapping(FILE, "size")], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"size": 1}], {}, TypeError, PATH_MSG.format(0), None),
+    ([{"path": b"a.py", "size": 1}], {}, TypeError, PATH_MSG.format(0), None),
+    ([7], {}, TypeError, PATH_MSG.format(0), None),
+    ([StrictMapping(FILE, "path")], {}, TypeError, PATH_MSG.format(0), None),
+    ([{**FILE, "is_symlink": 1}], {}, TypeError, SYMLINK_MSG.format(0), None),
+    ([{**FILE, "is_symlink": np.True_}], {}, TypeError, SYMLINK_MSG.format(0), None),
+    ([{**FILE, "is_symlink": None}], {}, TypeError, SYMLINK_MSG.format(0), None),
+    # max_depth is checked before the files, the files before the contents,
+    # the contents before unknown hints, and ecosystems after everything.
+    ([{"path": "a.py"}], {"max_depth": -1}, ValueError, DEPTH_MSG, None),
+    ([{"path": "a.py"}], {"hints": {"zeta": []}, "ecosystems": []}, TypeError, SIZE_MSG.format(0), None),
+    ([FILE], {"hints": {"script_patterns": [], "zeta": [], "alpha": []}}, ValueError,
+     "unknown analysis hint: alpha", None),
+    ([FILE], {"hints": {"b": [], "B": []}}, ValueError, "unknown analysis hint: B", None),
+    ([FILE], {"ecosystems": []}, ValueError, ECO_EMPTY, None),
+    ([FILE], {"ecosystems": "node"}, TypeError, ECO_STR, None),
+    ([FILE], {"ecosystems": ["python", "ruby"]}, ValueError, unknown_ecosystem("ruby"), None),
+]
+
+
+@pytest.mark.parametrize("files, kwargs, exc_type, message, noted", ANALYZE_FAILURES)
+def test_analyze_refuses(files, kwargs, exc_type, message, noted):
+    raises(lambda: _vossik.analyze(files, **kwargs), exc_type, message, note(noted) if noted else None)
+
+
+# (contents, exception type, exact message or None): all without a note.
+CONTENT_FAILURES = [
+    ({"a.py": "print()"}, TypeError, None),
+    ({"a.py": 5}, TypeError, None),
+    ({"a.py": [1, 256]}, ValueError, None),
+    ({"a.py": [1, "x"]}, TypeError, None),
+    ([("a.py", b"")], AttributeError, None),
+]
+
+
+@pytest.mark.parametrize("contents, exc_type, message", CONTENT_FAILURES)
+def test_analyze_refuses_contents(contents, exc_type, message):
+    raises(lambda: _vossik.analyze([FILE], contents), exc_type, message)
+
+
+class ItemsOf:
+    """An object whose items() yields whatever it was given."""
+
+    def __init__(self, elements):
+        self.elements = elements
+
+    def items(self):
+        return self.elements
+
+
+@pytest.mark.parametrize(
+    "elements, exc_type",
+    [
+        (["a.py"], TypeError),
+        ([("a.py",)], ValueError),
+        ([("a.py", b"", b"")], ValueError),
+        ([(1, b"")], TypeError),
+        ([("a.py", b""), ("b.py", "text")], TypeError),
+    ],
+)
+def test_analyze_refuses_content_elements(elements, exc_type):
+    raises(lambda: _vossik.analyze([FILE], ItemsOf(elements)), exc_type)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: _vossik.analyze(exploding_iterable(FILE)),
+        lambda: _vossik.analyze([StrictMapping(FILE, "is_symlink")]),
+        lambda: _vossik.analyze([FILE], ItemsOf(exploding_iterable(("a.py", b"")))),
+        lambda: _vossik.analyze([FILE], ecosystems=exploding_iterable("node")),
+    ],
+)
+def test_analyze_passes_the_callers_failures_unchanged(call):
+    raises(call, Boom)
+
+
+class NoItems:
+    def items(self):
+        raise Boom("items")
+
+
+def test_analyze_passes_a_failing_items_method_unchanged():
+    raises(lambda: _vossik.analyze([FILE], NoItems()), Boom, "items")
+
+
+def test_analyze_files_must_be_iterable():
+    error = raises(lambda: _vossik.analyze(5), TypeError)
+    assert re.search("not iterable", str(error))
+
+
+@pytest.mark.parametrize(
+    "files, contents, kwargs",
+    [
+        ([], None, {}),
+        ([{"path": "a.py", "size": None}], None, {}),
+        ([{"path": "a.py", "size": 0, "is_symlink": False, "mode": "ignored"}], None, {}),
+        (iter([FILE]), {"a.py": b"x"}, {}),
+        ([FILE], {"a.py": bytearray(b"x")}, {}),
+        ([FILE], {"a.py": [120]}, {}),
+        ([FILE], {"a.py": None}, {}),
+        ([FILE], ItemsOf([("a.py", None), ("a.py", b"later")]), {}),
+        ([FILE], None, {"hints": {}}),
+        ([FILE], None, {"hints": {"script_patterns": ("*.py",)}}),
+        ([FILE], None, {"inventory_complete": np.False_, "max_files": True, "max_file_bytes": 1}),
+        ([FILE], None, {"ecosystems": ["node", "node"], "max_depth": 0}),
+    ],
+)
+def test_analyze_accepts(files, contents, kwargs):
+    assert type(_vossik.analyze(files, contents, **kwargs)) is _vossik.ScanResult

@@ -1,5 +1,0 @@
-import _vossik
-
-
-def test_module_imports():
-    assert _vossik.__name__ == "_vossik"

@@ -1,0 +1,114 @@
+"""The module as a whole: registration, the functions' signatures, threads,
+and memory staying flat over many calls."""
+
+import inspect
+import os
+import threading
+
+import pytest
+
+import _vossik
+
+CLASS_ORDER = ["FileRequest", "ScanResult", "Workspace", "Application", "Technology", "BuildScript", "Entrypoint",
+               "EnvVar", "DependencySet", "DeclaredDep", "ManifestRef", "SourceRef", "PythonInfo", "NodeInfo",
+               "VersionPin", "Diagnostic", "Evidence", "Span"]
+
+
+def test_module_registration():
+    assert _vossik.__name__ == "_vossik"
+    assert _vossik.__doc__ == ""
+    assert _vossik.__all__ == ["scan", "analyze", *CLASS_ORDER]
+    for name in _vossik.__all__:
+        assert hasattr(_vossik, name)
+
+
+@pytest.mark.parametrize(
+    "function, signature, doc",
+    [
+        (_vossik.scan,
+         "(root, *, ecosystems=None, application_dir=None, entrypoint=None, max_files=None, "
+         "follow_symlinks=False, extra_ignore_files=None, max_depth=None)",
+         "Statically analyze a directory: find applications, technologies,\n"
+         "entrypoints, build facts, and problems without executing user code."),
+        (_vossik.analyze,
+         "(files, contents=None, *, ecosystems=None, inventory_complete=True, hints=None, max_files=None, "
+         "max_file_bytes=2097152, max_depth=None)",
+         "Analyze a caller-provided repository inventory without filesystem or\n"
+         "network access. Missing contents are returned as ordered file requests."),
+    ],
+)
+def test_function_signature_and_doc(function, signature, doc):
+    assert function.__text_signature__ == signature
+    assert str(inspect.signature(function)) == signature
+    assert function.__doc__ == doc
+    assert function.__module__ == "_vossik"
+    assert function.__self__ is _vossik
+
+
+def test_calls_from_many_threads_give_whole_results(tmp_path):
+    (tmp_path / "pyproject.toml").write_text('[project]\nname = "demo"\n')
+    expected_scan = _vossik.scan(tmp_path).to_json()
+    expected_analyze = _vossik.analyze([{"path": "a.py", "size": 1}]).to_json()
+    failures = []
+    barrier = threading.Barrier(8)
+
+    def work(index):
+        barrier.wait()
+        for _ in range(50):
+            if index % 2:
+                text = _vossik.scan(tmp_path).to_json()
+                ok = text == expected_scan
+            else:
+                text = _vossik.analyze([{"path": "a.py", "size": 1}]).to_json()
+                ok = text == expected_analyze
+            if not ok:
+                failures.append(text)
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert failures == []
+
+
+def read_everything(value, depth=0):
+    """Reads every attribute of a result tree, recursively."""
+    assert depth < 20
+    if isinstance(value, list):
+        for item in value:
+            read_everything(item, depth + 1)
+    elif type(value).__module__ == "builtins" and type(value).__name__ in CLASS_ORDER:
+        repr(value)
+        for name in dir(type(value)):
+            if not name.startswith("_") and name != "to_json":
+                read_everything(getattr(value, name), depth + 1)
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs /proc")
+def test_memory_stays_flat_over_many_calls():
+    # Large texts make any leak of a record, a result or the inventory show:
+    # one leaked copy per call would be gigabytes over the loop.
+    long_root = "r" * 100_000
+    content = b"#" * 100_000
+    files = [{"path": "pyproject.toml", "size": len(content)}]
+
+    def one_round():
+        result = _vossik.scan(long_root)
+        read_everything(result)
+        result.to_json()
+        result = _vossik.analyze(files, {"pyproject.toml": content})
+        read_everything(result)
+        result.to_json()
+
+    for _ in range(500):
+        one_round()
+    before = resident_bytes()
+    for _ in range(10_000):
+        one_round()
+    assert resident_bytes() - before < 64 * 1024 * 1024
