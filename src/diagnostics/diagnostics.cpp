@@ -8,13 +8,13 @@
 namespace vossik {
 namespace {
 
-// Fills `spec`'s template and builds the record with the catalogue's code and
+// Fills `entry`'s template and builds the record with the catalogue's code and
 // severity; every named constructor goes through here.
-Diagnostic from_spec(const DiagnosticSpec& spec, std::string_view path,
-                     const std::vector<std::string_view>& values,
-                     std::optional<Span> span = std::nullopt) {
-    return make_diagnostic(spec.code, spec.severity,
-                           fill_diagnostic_template(spec.message_template, values),
+Diagnostic from_catalogue(const DiagnosticSpec& entry, std::string_view path,
+                          const std::vector<std::string_view>& values,
+                          std::optional<Span> span = std::nullopt) {
+    return make_diagnostic(entry.code, entry.severity,
+                           fill_diagnostic_template(entry.message_template, values),
                            std::string(path), span);
 }
 
@@ -92,54 +92,54 @@ Diagnostic make_literal_diagnostic(std::string_view code, std::string_view sever
 
 Diagnostic multiple_primary_technologies_diagnostic(std::string_view path,
                                                     const std::vector<std::string>& names) {
-    return from_spec(kVX101, path, {join_names(names)});
+    return from_catalogue(kVX101, path, {join_names(names)});
 }
 Diagnostic dependency_without_app_diagnostic(std::string_view path, std::string_view package) {
-    return from_spec(kVX103, path, {package});
+    return from_catalogue(kVX103, path, {package});
 }
 Diagnostic entrypoint_not_discoverable_diagnostic(std::string_view path,
                                                   std::string_view entrypoint) {
-    return from_spec(kVX111, path, {entrypoint});
+    return from_catalogue(kVX111, path, {entrypoint});
 }
 Diagnostic factory_only_entrypoint_diagnostic(std::string_view path, std::string_view attribute) {
-    return from_spec(kVX112, path, {attribute});
+    return from_catalogue(kVX112, path, {attribute});
 }
 Diagnostic python_syntax_error_diagnostic(std::string_view path, std::string_view parser_message,
                                           const Span& span) {
-    return from_spec(kVX200, path, {parser_message}, span);
+    return from_catalogue(kVX200, path, {parser_message}, span);
 }
 Diagnostic node_metadata_unparsable_diagnostic(std::string_view path,
                                                std::string_view problem_message) {
-    return from_spec(kVX203, path, {problem_message});
+    return from_catalogue(kVX203, path, {problem_message});
 }
 Diagnostic dependency_off_install_path_diagnostic(std::string_view path, std::string_view package,
                                                   std::string_view group) {
-    return from_spec(kVX301, path, {package, group});
+    return from_catalogue(kVX301, path, {package, group});
 }
 Diagnostic no_installable_source_diagnostic(std::string_view path, std::string_view package) {
-    return from_spec(kVX307, path, {package});
+    return from_catalogue(kVX307, path, {package});
 }
 Diagnostic ambiguous_node_package_manager_diagnostic(std::string_view path,
                                                      const std::vector<std::string>& names) {
-    return from_spec(kVX308, path, {join_names(names)});
+    return from_catalogue(kVX308, path, {join_names(names)});
 }
 Diagnostic workspace_member_missing_pyproject_diagnostic(std::string_view path,
                                                          std::string_view member_dir) {
-    return from_spec(kVX400, path, {member_dir});
+    return from_catalogue(kVX400, path, {member_dir});
 }
 Diagnostic workspace_glob_unmatched_diagnostic(std::string_view path, std::string_view glob) {
-    return from_spec(kVX402, path, {glob});
+    return from_catalogue(kVX402, path, {glob});
 }
 Diagnostic entrypoint_not_app_object_diagnostic(std::string_view path,
                                                 std::string_view attribute) {
-    return from_spec(kVX505, path, {attribute});
+    return from_catalogue(kVX505, path, {attribute});
 }
 Diagnostic scan_root_unavailable_diagnostic(std::string_view path,
                                             std::string_view problem_message) {
-    return from_spec(kVX800, path, {problem_message});
+    return from_catalogue(kVX800, path, {problem_message});
 }
 Diagnostic entry_omitted_diagnostic(std::string_view path, std::string_view problem_message) {
-    return from_spec(kVX801, path, {problem_message});
+    return from_catalogue(kVX801, path, {problem_message});
 }
 
 bool diagnostic_order_less(const Diagnostic& a, const Diagnostic& b) {

@@ -94,9 +94,9 @@ TEST(DiagnosticCatalogue, EveryCodeHasItsSeverityAndExactMessage) {
         EXPECT_EQ(c.built.message, c.message);
         EXPECT_EQ(c.built.path, std::optional<std::string>("p"));
         EXPECT_EQ(c.built.span.has_value(), c.code == "VX200");
-        const DiagnosticSpec* spec = find_diagnostic_spec(c.code);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->severity, c.severity);
+        const DiagnosticSpec* entry = find_diagnostic_spec(c.code);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->severity, c.severity);
         codes.insert(std::string(c.code));
     }
     EXPECT_EQ(codes.size(), kDiagnosticCatalogue.size());
