@@ -101,16 +101,6 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
     return out;
 }
 
-[[nodiscard]] bool same_release(const Version& a, const Version& b) {
-    Version x;
-    x.epoch = a.epoch;
-    x.release = a.release;
-    Version y;
-    y.epoch = b.epoch;
-    y.release = b.release;
-    return compare(x, y) == 0;
-}
-
 // Whether `version` lies under the release prefix (epoch and the first
 // `length` numbers of `prefix`); a shorter release is padded with zeros, so
 // 1 lies under 1.0.*.
@@ -152,16 +142,27 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
             // ~=2.2.1 means >=2.2.1 and ==2.2.*.
             return compare(public_part(version), target) >= 0 &&
                    under_prefix(version, target, target.release.size() - 1);
-        case Operator::less:
-            // <1.0 leaves out the pre-releases of 1.0 itself unless it names one.
+        case Operator::less: {
+            // <1.0 leaves out the pre-releases of 1.0 itself (1.0.dev0 and
+            // everything up to 1.0) unless it names a pre-release.
             if (compare(version, target) >= 0) return false;
-            return is_prerelease(target) || !is_prerelease(version) || !same_release(version, target);
-        case Operator::greater:
-            // >1.0 leaves out the post-releases and local versions of 1.0
-            // itself unless it names a post-release.
+            if (is_prerelease(target)) return true;
+            Version first_prerelease = target;
+            first_prerelease.dev = std::string(1, '0');
+            return compare(version, first_prerelease) < 0;
+        }
+        case Operator::greater: {
+            // >1.0 leaves out the post-releases of 1.0 itself unless it names
+            // a post-release, and always the local versions of 1.0.
             if (compare(version, target) <= 0) return false;
-            if (!target.post && version.post && same_release(version, target)) return false;
-            return version.local.empty() || !same_release(version, target);
+            if (!target.post && version.post) {
+                Version released = public_part(version);
+                released.post.reset();
+                released.dev.reset();
+                if (compare(released, target) == 0) return false;
+            }
+            return version.local.empty() || compare(public_part(version), target) != 0;
+        }
         case Operator::arbitrary:
             break;
     }

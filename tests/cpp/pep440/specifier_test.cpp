@@ -105,7 +105,17 @@ TEST(SpecifierSet, OperatorsFollowTheStandard) {
         {"<1.0", "0.9a1", true},
         {"<1.0rc1", "1.0a1", true},
         {"<1.0.post1", "1.0.post1.dev1", false},
+        {"<1.0", "1.0a1.post1", false},
+        {"<1.post3", "1.post3.dev1", false},
+        {"<1.post3", "1b1", true},           // not a pre-release of 1.post3
+        {"<1.0.post1", "1.0.dev1", true},
         {">1.0", "1.0.post1", false},
+        {">1.0", "1.0.post1.dev1", false},
+        {">1.0a1", "1.0a1.post1", false},
+        {">1.0a1", "1.0.post1", true},        // not a post-release of 1.0a1
+        {">1.0.dev1", "1.0.post1", true},
+        {">1!1.0", "1!1.0.post1", false},
+        {">1.0.post1.dev1", "1.0.post1+x", true},
         {">1.0", "1.0+x", false},
         {">1.0", "1.0.1+x", true},
         {">1.0.post1", "1.0.post2", true},
@@ -138,6 +148,19 @@ TEST(SpecifierSet, PreReleasesMatchOnlyWhenTheSetNamesOne) {
         {"===foo", "1.0a1", false},
     };
     for (const ContainsCase& c : cases) EXPECT_EQ(in(c.set, c.version), c.expected) << c.set << " / " << c.version;
+}
+
+TEST(SpecifierSet, LongInputsStayLinear) {
+    std::string many = ">=0";
+    for (int i = 0; i < 100000; ++i) many += ", <2, !=1.5.*";
+    const Parsed<SpecifierSet> set = parse_specifier_set(many);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set.value->specifiers.size(), 200001u);
+    EXPECT_TRUE(contains(*set.value, *parse_version("1.4").value));
+    EXPECT_FALSE(contains(*set.value, *parse_version("1.5.2").value));
+
+    EXPECT_TRUE(parse_specifier_set(std::string(1'000'000, ',')));
+    EXPECT_FALSE(parse_specifier_set("===" + std::string(1'000'000, 'x') + " y"));
 }
 
 }  // namespace

@@ -134,5 +134,22 @@ TEST(Version, PreReleaseIncludesDevelopmentReleases) {
     }
 }
 
+TEST(Version, LongInputsStayLinear) {
+    std::string many_numbers = "1";
+    for (int i = 0; i < 200000; ++i) many_numbers += ".0";
+    const Parsed<Version> parsed = parse_version(many_numbers);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed.value->release.size(), 200001u);
+    EXPECT_TRUE(compare(*parsed.value, *parse_version("1").value) == 0);
+
+    std::string many_labels = "1.0+a";
+    for (int i = 0; i < 200000; ++i) many_labels += "-b";
+    EXPECT_EQ(parse_version(many_labels).value->local.size(), 200001u);
+
+    EXPECT_FALSE(parse_version("1" + std::string(1'000'000, '.')));
+    EXPECT_FALSE(parse_version(std::string(1'000'000, ' ') + "x"));
+    EXPECT_FALSE(parse_version(std::string(1'000'000, 'a')));
+}
+
 }  // namespace
 }  // namespace vossik::pep440

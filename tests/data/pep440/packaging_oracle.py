@@ -1,0 +1,59 @@
+"""Answers version and specifier questions with the `packaging` library, the
+reference for the differential test of our own PEP 440 code.
+
+One query per input line, one answer per output line. Every text is written
+as "x" followed by its UTF-8 bytes in hex, so that blanks and line breaks
+survive the trip:
+
+    V <version>            -> "OK x<normalised version>" or "ERR"
+    S <specifier set>      -> "OK" or "ERR"
+    C <specifier set> <v>  -> "OK <a><s>" or "ERR", each a 0 or 1:
+        a: contains(v, prereleases=True)
+        s: contains(v, prereleases=<does some specifier name a pre-release>)
+
+A text that is not valid UTF-8 cannot be a Python string: its query gets
+"SKIP". Exits with 77 when `packaging` cannot be imported.
+"""
+import sys
+
+try:
+    from packaging.specifiers import SpecifierSet
+    from packaging.version import Version
+except ImportError:
+    sys.exit(77)
+
+
+def decode(field):
+    return bytes.fromhex(field[1:]).decode("utf-8")
+
+
+def answer(kind, fields):
+    if kind == "V":
+        return "OK x" + str(Version(decode(fields[0]))).encode().hex()
+    if kind == "S":
+        SpecifierSet(decode(fields[0]))
+        return "OK"
+    specs = SpecifierSet(decode(fields[0]))
+    version = Version(decode(fields[1]))
+    allow = specs.contains(version, prereleases=True)
+    standard = specs.contains(version, prereleases=bool(specs.prereleases))
+    return f"OK {int(allow)}{int(standard)}"
+
+
+def main():
+    out = []
+    for line in sys.stdin:
+        kind, *fields = line.split()
+        try:
+            [decode(f) for f in fields]
+        except UnicodeDecodeError:
+            out.append("SKIP")
+            continue
+        try:
+            out.append(answer(kind, fields))
+        except Exception:  # every refusal counts as invalid, ValueError or not
+            out.append("ERR")
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+main()
