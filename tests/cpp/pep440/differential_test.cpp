@@ -267,10 +267,7 @@ TEST(Pep440Differential, AgreesWithPackaging) {
     std::size_t valid_versions = 0;
     for (const std::string& text : versions) {
         const std::string& expected = answers[next++];
-        if (expected == "SKIP") {
-            ++skipped;
-            continue;
-        }
+        if (expected == "SKIP" && ++skipped) continue;
         Parsed<Version> ours = parse_version(text);
         if (ours) ++valid_versions;
         const std::string got = ours ? "OK " + to_string(*ours.value) : "ERR";
@@ -280,10 +277,7 @@ TEST(Pep440Differential, AgreesWithPackaging) {
     std::size_t valid_sets = 0;
     for (const std::string& text : sets) {
         const std::string& expected = answers[next++];
-        if (expected == "SKIP") {
-            ++skipped;
-            continue;
-        }
+        if (expected == "SKIP" && ++skipped) continue;
         const bool ours = static_cast<bool>(parse_specifier_set(text));
         valid_sets += ours ? 1 : 0;
         if (ours != (expected == "OK")) {
