@@ -1,18 +1,134 @@
 #include "pipeline/pipeline.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/diagnostics.h"
+#include "pipeline/application_assembly.h"
+#include "pipeline/node_detection.h"
+#include "pipeline/python_discovery.h"
+#include "pipeline/workspace_summary.h"
+
 namespace vossik {
 
-// Until the detectors are attached, every repository is one in which nothing
-// is found.
-static ScanResult nothing_found(std::string root) {
+namespace {
+
+constexpr std::string_view kScanRootUnavailable = "scan root does not exist or is not a directory";
+
+void sort_and_dedup(std::vector<Diagnostic>& diagnostics) {
+    std::stable_sort(diagnostics.begin(), diagnostics.end(), diagnostic_order_less);
+    dedup_diagnostics(diagnostics);
+}
+
+void append(std::vector<Diagnostic>& into, const std::vector<Diagnostic>& from) {
+    into.insert(into.end(), from.begin(), from.end());
+}
+
+bool has_application_dir(const std::vector<Application>& applications, std::string_view dir) {
+    return std::any_of(applications.begin(), applications.end(),
+                       [&](const Application& application) { return application.application_dir == dir; });
+}
+
+void report_file_problems(const FileSet& files, std::vector<Diagnostic>& diagnostics) {
+    for (const FileProblem& problem : files.problems) {
+        diagnostics.push_back(problem.message == kScanRootUnavailable
+                                  ? scan_root_unavailable_diagnostic(problem.path, problem.message)
+                                  : entry_omitted_diagnostic(problem.path, problem.message));
+    }
+}
+
+}  // namespace
+
+ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, std::string root,
+                                  std::string upload_root, std::string scan_origin) {
+    std::vector<Diagnostic> own;
+    report_file_problems(files, own);
+    if (files.walk_stopped_at_max_files) {
+        const std::string limit = options.max_files ? std::to_string(*options.max_files) : "None";
+        own.push_back(make_diagnostic(kVX802.code, kVX802.severity,
+                                      fill_diagnostic_template(kVX802.message_template, {limit})));
+    }
+
+    NodeFindings node_findings;
+    if (options.node) {
+        node_findings = detect_node_applications(files);
+        for (const auto& problem : node_findings.problems) {
+            own.push_back(node_metadata_unparsable_diagnostic(problem.path, problem.message));
+        }
+    }
+
+    WorkspaceSummary summary = detect_workspace(files, node_findings, options.python, options.node);
+    append(own, summary.diagnostics);
+
+    std::optional<std::string> application_dir;
+    if (options.application_dir) {
+        ResolvedApplicationDir resolved = resolve_application_dir(*options.application_dir, scan_origin, files);
+        if (resolved.diagnostic) own.push_back(std::move(*resolved.diagnostic));
+        application_dir = std::move(resolved.directory);
+    }
+
+    std::vector<PythonAppRecord> python_records;
+    if (options.python) {
+        python_records = discover_python_applications(files, application_dir, scan_origin, options.entrypoint);
+    }
+
+    std::vector<Application> applications = assemble_applications(python_records, node_findings);
+
+    if (summary.workspace) summary.workspace->virtual_root = !has_application_dir(applications, ".");
+
+    if (application_dir && !has_application_dir(applications, application_dir->empty() ? "." : *application_dir)) {
+        own.push_back(make_diagnostic(kVX502.code, kVX502.severity,
+                                      fill_diagnostic_template(kVX502.message_template, {*options.application_dir})));
+    }
+
+    std::vector<Diagnostic> diagnostics = std::move(own);
+    for (const PythonAppRecord& record : python_records) {
+        append(diagnostics, record.diagnostics);
+        for (const FrameworkFinding& finding : record.findings) append(diagnostics, finding.diagnostics);
+    }
+    for (const Application& application : applications) append(diagnostics, application.diagnostics);
+    sort_and_dedup(diagnostics);
+
+    if (applications.empty()) {
+        const bool found_something = !python_records.empty() || !node_findings.projects.empty();
+        const DiagnosticSpec& spec = found_something ? kVX102 : kVX100;
+        diagnostics.push_back(make_literal_diagnostic(spec.code, spec.severity, spec.message_template));
+        sort_and_dedup(diagnostics);
+    }
+
     ScanResult result;
     result.root = std::move(root);
-    result.diagnostics.push_back(Diagnostic{"VX100", "info", "no application found", std::nullopt, std::nullopt});
+    result.upload_root = std::move(upload_root);
+    result.scan_origin = std::move(scan_origin);
+    result.workspace = std::move(summary.workspace);
+    result.applications = std::move(applications);
+    result.diagnostics = std::move(diagnostics);
     return result;
 }
 
-ScanResult scan_directory(const std::string& root, const ScanOptions&) { return nothing_found(root); }
+ScanResult analyze_inventory(FileSet& files, bool inventory_complete, bool python, bool node) {
+    ScanOptions options;
+    options.python = python;
+    options.node = node;
+    // Nothing is analysed while an ignore file is missing: its rules could
+    // still remove any path from the inventory.
+    ScanResult result = file_set_needs_ignore_rules(files) ? ScanResult{}
+                                                           : run_detection_pipeline(files, options, ".", ".", ".");
+    return finish_inventory_analysis(std::move(result), files, inventory_complete);
+}
 
-ScanResult analyze_inventory(FileSet&, bool, bool, bool) { return nothing_found("."); }
+ScanResult finish_inventory_analysis(ScanResult result, FileSet& files, bool inventory_complete) {
+    result.file_requests = file_set_requests(files);
+    result.status = result.file_requests.empty() ? "complete" : "needs_files";
+    const bool unparsable_manifest =
+        std::any_of(result.diagnostics.begin(), result.diagnostics.end(), [](const Diagnostic& diagnostic) {
+            return diagnostic.code == kVX201.code || diagnostic.code == kVX203.code;
+        });
+    if (!inventory_complete || files.content_omitted || !result.file_requests.empty() || unparsable_manifest) {
+        result.completeness = "partial";
+    }
+    return result;
+}
 
 }  // namespace vossik
