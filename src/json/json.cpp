@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
 namespace vossik::json {
 namespace {
-
-constexpr bool is_json_space(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -72,6 +69,17 @@ int hex_digit_value(unsigned char c) {
     return -1;
 }
 
+// Bytewise a < b, deciding on the first byte when it differs, as it
+// usually does between neighbouring keys.
+bool key_precedes(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+}
+
+// Objects up to this many members are sorted by insertion.
+constexpr std::ptrdiff_t kInsertionSortLimit = 24;
+
 struct Frame {
     bool object = false;
     std::uint32_t scratch_start = 0;
@@ -117,7 +125,36 @@ private:
     bool at_end() const { return pos_ >= text_.size(); }
 
     void skip_space() {
-        while (pos_ < text_.size() && is_json_space(peek())) ++pos_;
+        while (pos_ < text_.size()) {
+            const unsigned char c = peek();
+            if (c == ' ') {
+                skip_blank_run();
+            } else if (c == '\n' || c == '\t' || c == '\r') {
+                ++pos_;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // Indentation comes in long runs of blanks: step over them a word at a
+    // time.
+    void skip_blank_run() {
+        constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+        while (pos_ + 8 <= text_.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text_.data() + pos_, 8);
+            const std::uint64_t different = word ^ blanks;
+            if (different != 0) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    pos_ += static_cast<std::size_t>(std::countr_zero(different)) / 8;
+                    return;
+                }
+                break;
+            }
+            pos_ += 8;
+        }
+        while (pos_ < text_.size() && peek() == ' ') ++pos_;
     }
 
     void skip_plain_string_bytes();
@@ -309,12 +346,27 @@ Value Parser::close_container(const Frame& frame) {
     const auto begin = scratch_.begin() + frame.scratch_start;
     auto end = scratch_.end();
     if (frame.object) {
-        const auto key_less = [](const Member& a, const Member& b) { return a.key < b.key; };
-        const bool strictly_sorted = std::adjacent_find(begin, end, [](const Member& a, const Member& b) {
-                                         return !(a.key < b.key);
-                                     }) == end;
+        const auto key_less = [](const Member& a, const Member& b) {
+            return key_precedes(a.key, b.key);
+        };
+        const bool strictly_sorted =
+            std::adjacent_find(begin, end, [](const Member& a, const Member& b) {
+                return !key_precedes(a.key, b.key);
+            }) == end;
         if (!strictly_sorted) {
-            std::stable_sort(begin, end, key_less);
+            if (end - begin <= kInsertionSortLimit) {
+                // Small objects (most of them): a stable insertion sort
+                // without the merge sort's scratch buffer.
+                for (auto it = begin + 1; it != end; ++it) {
+                    Member member = *it;
+                    auto hole = it;
+                    for (; hole != begin && key_precedes(member.key, (hole - 1)->key); --hole)
+                        *hole = *(hole - 1);
+                    *hole = member;
+                }
+            } else {
+                std::stable_sort(begin, end, key_less);
+            }
             // Equal keys are now adjacent in source order: keep the last one.
             auto out = begin;
             for (auto it = begin; it != end; ++it) {
@@ -342,6 +394,10 @@ bool Parser::parse_document() {
         return fail("document larger than 4 GiB", 0);
     std::array<Frame, kMaxDepth> stack;
     std::size_t depth = 0;
+    // Room for the usual density of values, so that the storage rarely
+    // grows (and is copied) while a large document is read.
+    document_.items.reserve(text_.size() / 16);
+    scratch_.reserve(64);
     for (;;) {
         skip_space();
         if (at_end()) return fail("unexpected end of input");

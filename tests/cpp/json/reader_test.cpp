@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +80,32 @@ TEST(JsonReader, ObjectsAreSortedBytewiseWithTheLastRepeatedKeyWinning) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text, "5");
     EXPECT_EQ(find_member(result.document, result.document.root, "c"), nullptr);
+}
+
+TEST(JsonReader, SmallAndLargeObjectsAgreeWithAnOrderedMap) {
+    // Both sides of the insertion-sort threshold, keys out of order and
+    // repeated.
+    for (const int size : {3, 24, 25, 300}) {
+        std::string text = "{";
+        std::map<std::string, std::string> expected;
+        for (int i = 0; i < size; ++i) {
+            const std::string key = "k" + std::to_string((i * 7919) % (size / 2 + 1));
+            text += (i ? "," : "") + ("\"" + key + "\":" + std::to_string(i));
+            expected[key] = std::to_string(i);
+        }
+        text += "}";
+        const auto result = parse(text);
+        ASSERT_FALSE(result.error);
+        std::map<std::string, std::string> seen;
+        std::vector<std::string> order;
+        for (const auto& member : children(result.document, result.document.root)) {
+            seen.emplace(member.key, member.value.text);
+            order.emplace_back(member.key);
+        }
+        EXPECT_EQ(seen, expected) << size;
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << size;
+        EXPECT_EQ(order.size(), expected.size()) << size;
+    }
 }
 
 TEST(JsonReader, ValuesKeepKindsNumberTextsAndDecodedStrings) {
