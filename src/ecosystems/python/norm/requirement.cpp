@@ -33,7 +33,9 @@ namespace {
     return text.substr(begin);
 }
 
-[[nodiscard]] std::string_view trim(std::string_view text) {
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
     text = trim_start(text);
     // White space may be several bytes long: find the end of the last other
     // character going forward.
@@ -48,6 +50,8 @@ namespace {
     return text.substr(0, end);
 }
 
+namespace {
+
 [[nodiscard]] bool is_ascii_alnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -61,7 +65,7 @@ constexpr std::string_view name_terminators = "\t !(;<=>@[~";
 }  // namespace
 
 std::optional<RequirementHead> parse_requirement_head(std::string_view text) {
-    text = trim(text);
+    text = trim_white_space(text);
     if (text.empty() || !is_ascii_alnum(text.front())) return std::nullopt;
     const std::size_t name_end = std::min(text.find_first_of(name_terminators), text.size());
     const std::string_view name = text.substr(0, name_end);
@@ -77,14 +81,14 @@ std::optional<RequirementHead> parse_requirement_head(std::string_view text) {
         std::string_view list = rest.substr(1, close - 1);
         while (true) {
             const std::size_t comma = list.find(',');
-            const std::string_view extra = trim(list.substr(0, comma));
+            const std::string_view extra = trim_white_space(list.substr(0, comma));
             if (!extra.empty()) head.extras.emplace_back(extra);
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
         }
         rest.remove_prefix(close + 1);
     }
-    head.remainder = std::string(trim(rest));
+    head.remainder = std::string(trim_white_space(rest));
     return head;
 }
 
@@ -111,11 +115,11 @@ std::optional<DeclaredDep> make_declared_dep(std::string_view text, std::string 
     if (!head) return std::nullopt;
     DeclaredDep dep;
     dep.name = std::move(head->name);
-    dep.raw = std::string(trim(text));
+    dep.raw = std::string(trim_white_space(text));
     const std::string_view remainder = head->remainder;
     if (const std::size_t semicolon = remainder.find(';'); semicolon != std::string_view::npos) {
-        dep.specifier = std::string(trim(remainder.substr(0, semicolon)));
-        dep.markers = std::string(trim(remainder.substr(semicolon + 1)));
+        dep.specifier = std::string(trim_white_space(remainder.substr(0, semicolon)));
+        dep.markers = std::string(trim_white_space(remainder.substr(semicolon + 1)));
     } else {
         dep.specifier = head->remainder;
     }
