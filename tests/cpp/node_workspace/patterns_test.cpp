@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,24 @@ TEST(WorkspacePatterns, BraceExpansionIsBounded) {
               (Texts{"invalid workspace glob `" + raw +
                      "`: brace groups expand to more than 1024 patterns or 1048576 bytes"}));
     EXPECT_FALSE(path_matches_workspace_patterns(raw, "apps/aaa"));
+}
+
+TEST(WorkspacePatterns, BraceExpansionIsBoundedAcrossTheRootsPatterns) {
+    // Each pattern stays within its own bound, but together they would
+    // compile a hundred thousand globs: the 65th and later ones are refused.
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 100; ++i) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "p%03d/", i);
+        patterns.push_back(prefix + two_way_groups(10));
+    }
+    const auto expansion = expand_node_workspace_members(patterns, {"p000/aaaaaaaaaa", "p064/aaaaaaaaaa"});
+    EXPECT_EQ(expansion.members, (Texts{"p000/aaaaaaaaaa"}));
+    EXPECT_EQ(expansion.unmatched.size(), 99u);
+    ASSERT_EQ(expansion.messages.size(), 36u);
+    EXPECT_EQ(expansion.messages[0],
+              "invalid workspace glob `" + patterns[64] +
+                  "`: brace groups of the workspace patterns expand to more than 65536 extra patterns in all");
 }
 
 TEST(WorkspacePatterns, MemberExpansion) {

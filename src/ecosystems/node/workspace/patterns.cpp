@@ -105,6 +105,7 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
     WorkspaceExpansion expansion;
     std::set<std::string> included;
     std::set<std::string> excluded;
+    std::size_t extra_expansions_left = kMaxExtraBraceExpansionsPerRoot;
     for (const auto& raw : patterns) {
         const bool exclusion = raw.starts_with('!');
         const TextOrError body =
@@ -119,7 +120,12 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
             expansion.messages.push_back(invalid_glob_message(
                 raw, "brace groups expand to more than " + std::to_string(kMaxBraceExpansions) +
                          " patterns or " + std::to_string(kMaxBraceExpansionBytes) + " bytes"));
+        } else if (expanded->size() - 1 > extra_expansions_left) {
+            expansion.messages.push_back(invalid_glob_message(
+                raw, "brace groups of the workspace patterns expand to more than " +
+                         std::to_string(kMaxExtraBraceExpansionsPerRoot) + " extra patterns in all"));
         } else {
+            extra_expansions_left -= expanded->size() - 1;
             for (const auto& text : *expanded) {
                 auto compiled = glob::compile_glob(text);
                 if (const auto* error = std::get_if<glob::GlobError>(&compiled)) {

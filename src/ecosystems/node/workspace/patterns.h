@@ -18,6 +18,9 @@ namespace vossik {
 // most this many patterns, of at most this many bytes in all.
 inline constexpr std::size_t kMaxBraceExpansions = 1024;
 inline constexpr std::size_t kMaxBraceExpansionBytes = 1 << 20;
+// The patterns of one workspace root may add at most this many patterns in
+// all through their brace groups.
+inline constexpr std::size_t kMaxExtraBraceExpansionsPerRoot = 65536;
 
 struct WorkspaceExpansion {
     // Matched by an include pattern and no exclusion; sorted, unique; the
