@@ -80,7 +80,7 @@ public:
         return out;
     }
 
-    // A version text with random optional parts and spellings. `kind` limits
+    // A version text with random optional parts and spellings. `shape` limits
     // the parts to what a specifier operator accepts.
     enum class Shape { full, no_local, release_only };
     std::string version(Shape shape, std::size_t min_release = 1) {
@@ -125,7 +125,7 @@ public:
     std::string specifier() {
         static constexpr std::string_view ops[] = {"==", "==", "!=", "<=", ">=", "<", ">", "~=", "==="};
         const std::string op(pick(ops));
-        std::string out = white_space() + op + (chance(15) ? " " : "");
+        std::string out = white_space() + op + (chance(15) ? " " : white_space());
         if (op == "===") {
             static constexpr std::string_view words[] = {"foo", "1.0", "1.0.0", "1.0+ABC", "v1.0", ""};
             out += chance(50) ? std::string(pick(words)) : version(Shape::full);
