@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Differential check of our Python parser against CPython on mutated
+sources: small random edits of real files (deleted or inserted characters,
+tokens and lines, changed indentation, truncation) give mostly invalid
+programs, which the plain corpus lacks.
+
+Usage: tools/pysource_mutations.py DRIVER ROOT [--files N] [--mutants M] [--seed S]
+Prints every mutant on which the verdicts differ (first ones in full).
+"""
+import argparse
+import ast
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import warnings
+
+SNIPPETS = ["(", ")", "[", "]", "{", "}", ":", ",", "=", "*", "**", "if", "else", "for", "in", "lambda",
+            "not", "await", "yield", "async", "match", "case", "type", "f'", "'", '"', "\\", "\n", "\t",
+            " ", ";", ".", "@", "->", ":=", "import", "from", "as", "del", "return", "_", "1", "0x",
+            "pass", "try:", "except", "with", "global", "print", "!", "#", "u'", "b'", "'''"]
+
+
+def mutate(text, rng):
+    lines = text.split("\n")
+    kind = rng.randrange(7)
+    if kind == 0 and text:
+        i = rng.randrange(len(text))
+        return text[:i] + text[i + rng.randint(1, 4):]
+    if kind == 1:
+        i = rng.randrange(len(text) + 1)
+        return text[:i] + rng.choice(SNIPPETS) + text[i:]
+    if kind == 2 and lines:
+        i = rng.randrange(len(lines))
+        del lines[i]
+        return "\n".join(lines)
+    if kind == 3 and lines:
+        i = rng.randrange(len(lines))
+        lines[i] = rng.choice([" ", "  ", "\t", "    "]) + lines[i]
+        return "\n".join(lines)
+    if kind == 4 and lines:
+        i = rng.randrange(len(lines))
+        lines[i] = lines[i].lstrip()
+        return "\n".join(lines)
+    if kind == 5:
+        return text[: rng.randrange(len(text) + 1)]
+    if lines:
+        i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
+        lines.insert(i, lines[j])
+    return "\n".join(lines)
+
+
+def cpython_accepts(text):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            compile(text, "<mutant>", "exec", flags=ast.PyCF_ONLY_AST, dont_inherit=True)
+            return True
+        except (SyntaxError, ValueError, MemoryError, RecursionError):
+            return False
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("driver")
+    ap.add_argument("root")
+    ap.add_argument("--files", type=int, default=200)
+    ap.add_argument("--mutants", type=int, default=10)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--show", type=int, default=15)
+    args = ap.parse_args()
+    rng = random.Random(args.seed)
+    paths = []
+    for dirpath, dirnames, filenames in os.walk(args.root):
+        dirnames.sort()
+        paths += [os.path.join(dirpath, n) for n in sorted(filenames) if n.endswith(".py")]
+    rng.shuffle(paths)
+    texts = []
+    for path in paths:
+        if len(texts) >= args.files:
+            break
+        try:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+        except (UnicodeDecodeError, OSError):
+            continue
+        if len(text) > 20000 or text.startswith("\ufeff") or not cpython_accepts(text):
+            continue
+        texts.append(text)
+    with tempfile.TemporaryDirectory() as tmp:
+        mutants = []
+        for n, text in enumerate(texts):
+            for m in range(args.mutants):
+                mutant = text
+                for _ in range(rng.randint(1, 2)):
+                    mutant = mutate(mutant, rng)
+                path = os.path.join(tmp, f"m{n}_{m}.py")
+                with open(path, "w", encoding="utf-8", newline="") as f:
+                    f.write(mutant)
+                mutants.append((path, mutant))
+        run = subprocess.run([args.driver, "check"], input="\n".join(p for p, _ in mutants) + "\n",
+                             capture_output=True, text=True, check=True)
+        ours = {line.split("\t")[0]: line.split("\t")[1:] for line in run.stdout.splitlines()}
+        bad = 0
+        for path, mutant in mutants:
+            theirs = cpython_accepts(mutant)
+            we = ours[path][0] == "ok"
+            if we != theirs:
+                bad += 1
+                if bad <= args.show:
+                    print(f"=== cpython={'ok' if theirs else 'error'} ours={ours[path]}")
+                    try:
+                        compile(mutant, "<m>", "exec", flags=ast.PyCF_ONLY_AST, dont_inherit=True)
+                    except SyntaxError as e:
+                        print(f"    cpython: line {e.lineno}: {e.msg}")
+                    except Exception as e:
+                        print(f"    cpython: {e}")
+                    with open(path + ".keep", "w") as f:
+                        f.write(mutant)
+                    keep = f"/tmp/mutant_{bad}.py"
+                    with open(keep, "w", encoding="utf-8", newline="") as f:
+                        f.write(mutant)
+                    print(f"    saved as {keep}")
+        invalid = sum(1 for path, _ in mutants if ours[path][0] != "ok")
+        print(f"{len(mutants)} mutants ({invalid} invalid), {bad} disagreements")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
