@@ -1,7 +1,6 @@
 #include "pep440/detail/scan.h"
 
 #include <array>
-#include <optional>
 #include <utility>
 
 namespace vossik::pep440::detail {
@@ -60,12 +59,18 @@ constexpr std::array<Label, 1> dev_labels{{{"dev", 0}}};
     return true;
 }
 
+struct LabelledPart {
+    bool found = false;
+    int meaning = 0;
+    std::string number;  // "0" when the label has no digits
+};
+
 // An optional separator, one of `labels`, an optional separator and optional
-// digits. On a match the cursor moves past it and `number` holds the digits
-// ("0" when there are none); otherwise the cursor does not move.
+// digits. When they are there the cursor moves past them and `part.found` is
+// set; otherwise the cursor does not move. Fails only on an over-long number.
 template <std::size_t N>
-std::optional<int> scan_labelled(Cursor& cursor, const std::array<Label, N>& labels,
-                                 std::string& number, bool& ok, ParseError& error) {
+[[nodiscard]] bool scan_labelled(Cursor& cursor, const std::array<Label, N>& labels, LabelledPart& part,
+                                 ParseError& error) {
     const std::size_t start = cursor.pos;
     if (is_separator(cursor.peek())) ++cursor.pos;
     for (const Label& label : labels) {
@@ -74,11 +79,12 @@ std::optional<int> scan_labelled(Cursor& cursor, const std::array<Label, N>& lab
         // The separator after the label is taken even when no digits follow:
         // "1.0post-" is 1.0.post0. Whatever follows may then start without one.
         if (is_separator(cursor.peek())) ++cursor.pos;
-        ok = scan_number(cursor, number, error);
-        return label.meaning;
+        part.found = true;
+        part.meaning = label.meaning;
+        return scan_number(cursor, part.number, error);
     }
     cursor.pos = start;
-    return std::nullopt;
+    return true;
 }
 
 }  // namespace
@@ -162,25 +168,25 @@ bool scan_release_head(Cursor& cursor, Version& version, ParseError& error) {
 }
 
 bool scan_suffixes(Cursor& cursor, Version& version, ParseError& error) {
-    bool ok = true;
-    std::string number;
-    if (const auto kind = scan_labelled(cursor, pre_labels, number, ok, error)) {
-        if (!ok) return false;
-        version.pre = PreRelease{static_cast<PreKind>(*kind), std::move(number)};
-    }
+    LabelledPart pre;
+    if (!scan_labelled(cursor, pre_labels, pre, error)) return false;
+    if (pre.found) version.pre = PreRelease{static_cast<PreKind>(pre.meaning), std::move(pre.number)};
+
     if (cursor.peek() == '-' && is_digit(cursor.peek(1))) {
         // "1.0-1" is the implicit spelling of 1.0.post1.
         ++cursor.pos;
+        std::string number;
         if (!scan_number(cursor, number, error)) return false;
         version.post = std::move(number);
-    } else if (scan_labelled(cursor, post_labels, number, ok, error)) {
-        if (!ok) return false;
-        version.post = std::move(number);
+    } else {
+        LabelledPart post;
+        if (!scan_labelled(cursor, post_labels, post, error)) return false;
+        if (post.found) version.post = std::move(post.number);
     }
-    if (scan_labelled(cursor, dev_labels, number, ok, error)) {
-        if (!ok) return false;
-        version.dev = std::move(number);
-    }
+
+    LabelledPart dev;
+    if (!scan_labelled(cursor, dev_labels, dev, error)) return false;
+    if (dev.found) version.dev = std::move(dev.number);
     return true;
 }
 
