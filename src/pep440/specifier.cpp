@@ -32,11 +32,11 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
 // Parses one trimmed, non-empty specifier; error positions are relative to it.
 [[nodiscard]] Parsed<Specifier> parse_specifier(std::string_view text) {
     Parsed<Specifier> result;
-    Specifier spec;
+    Specifier specifier;
     std::size_t pos = 0;
     for (const OperatorSpelling& spelling : operator_spellings) {
         if (text.starts_with(spelling.text)) {
-            spec.op = spelling.op;
+            specifier.op = spelling.op;
             pos = spelling.text.size();
             break;
         }
@@ -46,21 +46,21 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
         return result;
     }
     while (const std::size_t n = detail::white_space_length(text, pos)) pos += n;
-    spec.text = std::string(text.substr(pos));
+    specifier.text = std::string(text.substr(pos));
 
-    if (spec.op == Operator::arbitrary) {
+    if (specifier.op == Operator::arbitrary) {
         // Anything but white space, ";" and ")" is compared as text.
-        const std::size_t bad = spec.text.find_first_of(";)");
-        if (bad != std::string::npos || detail::contains_white_space(spec.text)) {
+        const std::size_t bad = specifier.text.find_first_of(";)");
+        if (bad != std::string::npos || detail::contains_white_space(specifier.text)) {
             std::size_t at = bad;
-            for (std::size_t i = 0; i < spec.text.size() && i < at; ++i) {
-                if (detail::white_space_length(spec.text, i) != 0) at = i;
+            for (std::size_t i = 0; i < specifier.text.size() && i < at; ++i) {
+                if (detail::white_space_length(specifier.text, i) != 0) at = i;
             }
             result.error = detail::make_error("unexpected character in arbitrary version", pos + at);
             return result;
         }
-        if (Parsed<Version> version = parse_version(spec.text)) spec.version = std::move(version.value);
-        result.value = std::move(spec);
+        if (Parsed<Version> version = parse_version(specifier.text)) specifier.version = std::move(version.value);
+        result.value = std::move(specifier);
         return result;
     }
 
@@ -68,15 +68,15 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
     Version version;
     if (!detail::scan_release_head(cursor, version, result.error)) return result;
     if (cursor.peek() == '.' && cursor.peek(1) == '*') {
-        if (!accepts_local(spec.op)) {
+        if (!accepts_local(specifier.op)) {
             result.error = detail::make_error("a wildcard is only allowed after '==' or '!='", cursor.pos);
             return result;
         }
-        spec.wildcard = true;
+        specifier.wildcard = true;
         cursor.pos += 2;
     } else {
         if (!detail::scan_suffixes(cursor, version, result.error)) return result;
-        if (cursor.peek() == '+' && !accepts_local(spec.op)) {
+        if (cursor.peek() == '+' && !accepts_local(specifier.op)) {
             result.error = detail::make_error("a local version is only allowed after '==' or '!='", cursor.pos);
             return result;
         }
@@ -86,12 +86,12 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
         result.error = detail::make_error("unexpected text in specifier", cursor.pos);
         return result;
     }
-    if (spec.op == Operator::compatible && version.release.size() < 2) {
+    if (specifier.op == Operator::compatible && version.release.size() < 2) {
         result.error = detail::make_error("'~=' needs a version with at least two release numbers", pos);
         return result;
     }
-    spec.version = std::move(version);
-    result.value = std::move(spec);
+    specifier.version = std::move(version);
+    result.value = std::move(specifier);
     return result;
 }
 
@@ -113,9 +113,9 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
     return true;
 }
 
-[[nodiscard]] bool equals(const Specifier& spec, const Version& version) {
-    const Version& target = *spec.version;
-    if (spec.wildcard) return under_prefix(version, target, target.release.size());
+[[nodiscard]] bool equals(const Specifier& specifier, const Version& version) {
+    const Version& target = *specifier.version;
+    if (specifier.wildcard) return under_prefix(version, target, target.release.size());
     if (target.local.empty()) return compare(public_part(version), target) == 0;
     return compare(version, target) == 0;
 }
@@ -126,14 +126,14 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
     return out;
 }
 
-[[nodiscard]] bool matches(const Specifier& spec, const Version& version) {
-    if (spec.op == Operator::arbitrary) return lowered(to_string(version)) == lowered(spec.text);
-    const Version& target = *spec.version;
-    switch (spec.op) {
+[[nodiscard]] bool matches(const Specifier& specifier, const Version& version) {
+    if (specifier.op == Operator::arbitrary) return lowered(to_string(version)) == lowered(specifier.text);
+    const Version& target = *specifier.version;
+    switch (specifier.op) {
         case Operator::equal:
-            return equals(spec, version);
+            return equals(specifier, version);
         case Operator::not_equal:
-            return !equals(spec, version);
+            return !equals(specifier, version);
         case Operator::less_equal:
             return compare(public_part(version), target) <= 0;
         case Operator::greater_equal:
@@ -171,8 +171,8 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
 
 // Whether the specifier itself names a pre-release, which lets pre-releases
 // match the whole set.
-[[nodiscard]] bool names_prerelease(const Specifier& spec) {
-    return spec.op != Operator::not_equal && spec.version && is_prerelease(*spec.version);
+[[nodiscard]] bool names_prerelease(const Specifier& specifier) {
+    return specifier.op != Operator::not_equal && specifier.version && is_prerelease(*specifier.version);
 }
 
 }  // namespace
@@ -187,13 +187,13 @@ Parsed<SpecifierSet> parse_specifier_set(std::string_view text) {
         std::size_t offset = 0;
         const std::string_view item = detail::trim(text.substr(start, end - start), offset);
         if (!item.empty()) {
-            Parsed<Specifier> spec = parse_specifier(item);
-            if (!spec) {
-                result.error = std::move(spec.error);
+            Parsed<Specifier> specifier = parse_specifier(item);
+            if (!specifier) {
+                result.error = std::move(specifier.error);
                 result.error.position += start + offset;
                 return result;
             }
-            set.specifiers.push_back(std::move(*spec.value));
+            set.specifiers.push_back(std::move(*specifier.value));
         }
         start = end + 1;
     }
@@ -207,7 +207,7 @@ bool contains(const SpecifierSet& set, const Version& version, PreReleases prere
         return false;
     }
     return std::all_of(set.specifiers.begin(), set.specifiers.end(),
-                       [&](const Specifier& spec) { return matches(spec, version); });
+                       [&](const Specifier& specifier) { return matches(specifier, version); });
 }
 
 }  // namespace vossik::pep440

@@ -200,10 +200,10 @@ std::vector<std::string> ask_packaging(const std::vector<std::string>& queries) 
 std::string normalised_set(const SpecifierSet& set) {
     static constexpr std::string_view spellings[] = {"~=", "==", "!=", "<=", ">=", "<", ">", "==="};
     std::string out;
-    for (const Specifier& spec : set.specifiers) {
+    for (const Specifier& specifier : set.specifiers) {
         if (!out.empty()) out += ',';
-        out += spellings[static_cast<int>(spec.op)];
-        out += spec.op == Operator::compatible ? to_string(*spec.version) : spec.text;  // "==1.*" keeps its ".*"
+        out += spellings[static_cast<int>(specifier.op)];
+        out += specifier.op == Operator::compatible ? to_string(*specifier.version) : specifier.text;  // "==1.*" keeps its ".*"
     }
     return out;
 }

@@ -33,10 +33,10 @@ def answer(kind, fields):
     if kind == "S":
         SpecifierSet(decode(fields[0]))
         return "OK"
-    specs = SpecifierSet(decode(fields[0]))
+    specifiers = SpecifierSet(decode(fields[0]))
     version = Version(decode(fields[1]))
-    allow = specs.contains(version, prereleases=True)
-    standard = specs.contains(version, prereleases=bool(specs.prereleases))
+    allow = specifiers.contains(version, prereleases=True)
+    standard = specifiers.contains(version, prereleases=bool(specifiers.prereleases))
     return f"OK {int(allow)}{int(standard)}"
 
 
