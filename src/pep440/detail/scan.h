@@ -1,5 +1,5 @@
 // The shared grammar of versions and specifiers: a cursor over the text and
-// scanners for each piece of a version, all case-insensitive and ASCII-only
+// scanners for each component of a version, all case-insensitive and ASCII-only
 // except for the white space that may surround the text.
 #pragma once
 
