@@ -1,0 +1,74 @@
+// The readers of every place a Python application declares dependencies:
+// the tables of pyproject.toml, Pipfile, inline script metadata and
+// requirements files with their includes. Each turns its texts into
+// DeclaredDep records whose source is the file that holds the text and whose
+// group says where in that file the text stood. They report nothing: a table
+// of the wrong kind, an unreadable or invalid file and a rejected requirement
+// text are skipped.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecosystems/python/manifest/pyproject.h"
+#include "fileset/file_set.h"
+#include "model/records.h"
+
+namespace vossik {
+
+// A chain of requirements includes reaches at most this far below the listed
+// file; includes found deeper are ignored.
+inline constexpr int kMaxRequirementsIncludeDepth = 5;
+
+// Include-group expansion of [dependency-groups] may revisit every group once
+// per group that includes it, so a small file can ask for a vast amount of
+// work and output. This many array elements are looked at in all; the
+// expansion stops there.
+inline constexpr std::size_t kMaxDependencyGroupSteps = 100'000;
+
+struct InlineScriptMetadata {
+    std::vector<DeclaredDep> declared;
+    std::optional<std::string> requires_python;  // as written
+};
+
+// [project] dependencies and extras, [dependency-groups], uv dev
+// dependencies, poetry and pdm tables, in that order.
+[[nodiscard]] std::vector<DeclaredDep> collect_pyproject_dependencies(const PyProject& pyproject,
+                                                                     std::string_view path);
+
+// The keys of a poetry dependency table as requirement texts (values are not
+// read); "python" is not a package.
+void collect_poetry_dependency_table(const TomlValue& table, std::string_view group,
+                                     std::string_view source_path, std::vector<DeclaredDep>& out);
+
+// The keys of [packages] ("project") and [dev-packages] ("dev").
+[[nodiscard]] std::vector<DeclaredDep> read_pipfile_dependencies(std::string_view text,
+                                                                 std::string_view path);
+
+// The first "# /// script" block of a Python script.
+[[nodiscard]] InlineScriptMetadata parse_inline_script_metadata(std::string_view text,
+                                                                std::string_view path);
+
+// Each listed file in order, with one visited set for all of them.
+void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths,
+                              std::vector<DeclaredDep>& out);
+
+// One requirements file at `depth` includes below a listed one. A path is
+// visited at most once, whether or not it could be read.
+void parse_requirements_file(FileSet& files, std::string_view path, int depth,
+                             std::vector<DeclaredDep>& out, std::set<std::string, std::less<>>& visited);
+
+// "a/./b/../c" -> "a/c": empty and "." pieces dropped, ".." removing the
+// piece before it (and nothing at the top, so the result never leaves the
+// root).
+[[nodiscard]] std::string normalize_repository_path(std::string_view path);
+
+// "group:<path>" for a development requirements file (a word of its name is
+// dev, doc, docs, lint, test or tests), else "project".
+[[nodiscard]] std::string requirements_file_group(std::string_view normalized_path);
+
+}  // namespace vossik

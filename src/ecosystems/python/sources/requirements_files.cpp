@@ -1,0 +1,133 @@
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecosystems/node/workspace/text.h"
+#include "ecosystems/python/sources/dependency_sources.h"
+#include "ecosystems/python/sources/detail/declare.h"
+
+namespace vossik {
+namespace {
+
+bool is_ascii_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A backslash right before a line feed continues the line: both become one
+// blank. A backslash before CR LF is left alone.
+std::string join_continued_lines(std::string_view text) {
+    std::string joined;
+    joined.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
+            joined.push_back(' ');
+            ++i;
+        } else {
+            joined.push_back(text[i]);
+        }
+    }
+    return joined;
+}
+
+// The file named by an include line ("-r name", "--requirement name"), or
+// nothing for any other line.
+std::optional<std::string_view> included_name(std::string_view line) {
+    for (const std::string_view prefix : {std::string_view("-r "), std::string_view("--requirement ")})
+        if (line.starts_with(prefix)) return trim_unicode_white_space(line.substr(prefix.size()));
+    return std::nullopt;
+}
+
+// An option line names a package only through "#egg=name".
+std::optional<std::string_view> egg_name(std::string_view line) {
+    constexpr std::string_view kEgg = "#egg=";
+    const std::size_t at = line.find(kEgg);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view name = line.substr(at + kEgg.size());
+    name = name.substr(0, name.find(kEgg));
+    return name.substr(0, name.find_first_of("& "));
+}
+
+}  // namespace
+
+std::string normalize_repository_path(std::string_view path) {
+    std::vector<std::string_view> kept;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view piece = path.substr(start, end - start);
+        if (piece == "..") {
+            if (!kept.empty()) kept.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            kept.push_back(piece);
+        }
+        start = end + 1;
+    }
+    std::string joined;
+    for (const std::string_view piece : kept) {
+        if (!joined.empty()) joined.push_back('/');
+        joined.append(piece);
+    }
+    return joined;
+}
+
+std::string requirements_file_group(std::string_view normalized_path) {
+    const std::size_t slash = normalized_path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? normalized_path : normalized_path.substr(slash + 1);
+    std::string word;
+    const auto is_dev_word = [](const std::string& w) {
+        return w == "dev" || w == "doc" || w == "docs" || w == "lint" || w == "test" || w == "tests";
+    };
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && is_ascii_alnum(name[i])) {
+            const char c = name[i];
+            word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            continue;
+        }
+        if (is_dev_word(word)) return "group:" + std::string(normalized_path);
+        word.clear();
+    }
+    return "project";
+}
+
+void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths, std::vector<DeclaredDep>& out) {
+    std::set<std::string, std::less<>> visited;
+    for (const std::string& path : paths) parse_requirements_file(files, path, 0, out, visited);
+}
+
+void parse_requirements_file(FileSet& files, std::string_view path, int depth, std::vector<DeclaredDep>& out,
+                             std::set<std::string, std::less<>>& visited) {
+    if (depth > kMaxRequirementsIncludeDepth) return;
+    const std::string normalized = normalize_repository_path(path);
+    if (!visited.insert(normalized).second) return;
+    const std::optional<std::string> text = file_set_read(files, normalized);
+    if (!text) return;
+    const std::size_t slash = normalized.rfind('/');
+    const std::string_view directory =
+        slash == std::string::npos ? std::string_view() : std::string_view(normalized).substr(0, slash);
+    const std::string group = requirements_file_group(normalized);
+
+    const std::string joined = join_continued_lines(*text);
+    const std::string_view all(joined);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
+        if (end < all.size() && line.ends_with('\r')) line.remove_suffix(1);
+        line = trim_unicode_white_space(line.substr(0, line.find(" #")));
+        if (line.empty() || line.starts_with('#')) continue;
+        if (const auto name = included_name(line)) {
+            const std::string include = directory.empty() ? std::string(*name) : std::string(directory) + "/" + std::string(*name);
+            parse_requirements_file(files, include, depth + 1, out, visited);
+        } else if (line.starts_with('-')) {
+            if (const auto egg = egg_name(line)) detail::declare(out, *egg, group, normalized);
+        } else {
+            detail::declare(out, line, group, normalized);
+        }
+    }
+}
+
+}  // namespace vossik

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ecosystems/python/manifest/pyproject.h"
+#include "ecosystems/python/sources/dependency_sources.h"
+#include "inventory.h"
+
+namespace vossik {
+namespace {
+
+using testing::inventory;
+
+// name, group and source path of each declaration, in order.
+std::vector<std::string> summary(const std::vector<DeclaredDep>& deps) {
+    std::vector<std::string> out;
+    for (const DeclaredDep& dep : deps) out.push_back(dep.name + " " + dep.group + " " + dep.source.path);
+    return out;
+}
+
+std::vector<DeclaredDep> from_pyproject(std::string_view text) {
+    const PyProjectResult parsed = parse_pyproject(text);
+    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    if (!parsed.ok()) return {};
+    return collect_pyproject_dependencies(*parsed.pyproject, "app/pyproject.toml");
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(PyprojectDependencies, EveryTableInOrderWithItsGroup) {
+    const auto deps = from_pyproject(R"(
+[project]
+name = "x"
+dependencies = ["flask>=2", "-e ."]
+[project.optional-dependencies]
+web = ["uvicorn"]
+docs = ["sphinx"]
+[dependency-groups]
+lint = ["ruff"]
+[tool.uv]
+dev-dependencies = ["pytest"]
+[tool.poetry.dependencies]
+python = "^3.11"
+Python = "*"
+Requests = "^2"
+my_pkg = {version = "1", extras = ["a"]}
+[tool.poetry.dev-dependencies]
+black = "*"
+[tool.poetry.group.test.dependencies]
+hypothesis = "*"
+[tool.poetry.group.broken]
+dependencies = 5
+[tool.pdm]
+dependencies = ["attrs", 3]
+[tool.pdm.dev-dependencies]
+tooling = ["mypy"]
+other = "x"
+)");
+    EXPECT_EQ(summary(deps), (Strings{
+        "flask project app/pyproject.toml", "sphinx optional:docs app/pyproject.toml",
+        "uvicorn optional:web app/pyproject.toml", "ruff group:lint app/pyproject.toml",
+        "pytest dev app/pyproject.toml", "requests poetry:main app/pyproject.toml",
+        "my-pkg poetry:main app/pyproject.toml", "black poetry:dev app/pyproject.toml",
+        "hypothesis poetry:group:test app/pyproject.toml", "attrs project app/pyproject.toml",
+        "mypy pdm:group:tooling app/pyproject.toml"}));
+    // Poetry keys are the requirement texts; their values are never read.
+    EXPECT_EQ(deps[5].raw, "Requests");
+    EXPECT_EQ(deps[6].raw, "my_pkg");
+    EXPECT_EQ(deps[6].specifier, "");
+    EXPECT_TRUE(deps[6].extras.empty());
+    EXPECT_FALSE(deps[0].source.span.has_value());
+}
+
+TEST(PyprojectDependencies, IncludeGroupsExpandUnderTheIncludingName) {
+    EXPECT_EQ(summary(from_pyproject(R"(
+[dependency-groups]
+dev = [{include-group = "test"}, "mypy", {include-group = "lint"}]
+lint = ["ruff"]
+test = ["pytest"]
+)")),
+              (Strings{"mypy group:dev app/pyproject.toml", "ruff group:dev app/pyproject.toml",
+                       "pytest group:dev app/pyproject.toml", "ruff group:lint app/pyproject.toml",
+                       "pytest group:test app/pyproject.toml"}));
+    // Cycles end, and includes of missing or non-array groups add nothing.
+    EXPECT_EQ(summary(from_pyproject(R"(
+[dependency-groups]
+a = [{include-group = "b"}, {include-group = "nope"}, {include-group = "c"}, {other = "b"}]
+b = [{include-group = "a"}, "x"]
+c = "not an array"
+)")),
+              (Strings{"x group:a app/pyproject.toml", "x group:b app/pyproject.toml"}));
+}
+
+TEST(PyprojectDependencies, WrongKindsContributeNothing) {
+    EXPECT_TRUE(from_pyproject("[tool]\npdm = 5\npoetry = {}\n").empty());
+    EXPECT_EQ(summary(from_pyproject("[tool.poetry]\nname = \"x\"\ndependencies = [\"a\"]\n")), Strings{});
+}
+
+TEST(PyprojectDependencies, GroupExpansionStaysBoundedWhenEveryGroupIncludesABigOne) {
+    // Each small group includes the big one: expanding all of them in full
+    // would produce groups x elements declarations.
+    std::string text = "[dependency-groups]\nbig = [";
+    for (int i = 0; i < 20000; ++i) text += "\"p" + std::to_string(i) + "\",";
+    text += "]\n";
+    for (int i = 0; i < 2000; ++i) text += "g" + std::to_string(i) + " = [{include-group = \"big\"}]\n";
+    const auto deps = from_pyproject(text);
+    EXPECT_GE(deps.size(), 20000u);
+    EXPECT_LE(deps.size(), kMaxDependencyGroupSteps);
+}
+
+TEST(Pipfile, PackagesThenDevPackagesByKey) {
+    EXPECT_EQ(summary(read_pipfile_dependencies(R"(
+[packages]
+requests = "*"
+Django = {version = ">=4"}
+[dev-packages]
+pytest = "*"
+)", "Pipfile")),
+              (Strings{"django project Pipfile", "requests project Pipfile", "pytest dev Pipfile"}));
+    EXPECT_TRUE(read_pipfile_dependencies("[packages\nrequests = 1", "Pipfile").empty());
+    EXPECT_TRUE(read_pipfile_dependencies("packages = 3", "Pipfile").empty());
+}
+
+TEST(InlineScript, ReadsTheFirstBlock) {
+    const auto metadata = parse_inline_script_metadata(
+        "#!/usr/bin/env python\r\n"
+        "  # /// script  \r\n"
+        "# requires-python = \">=3.11\"\r\n"
+        "#dependencies = [\r\n"
+        "#   \"httpx<1\",\r\n"
+        "#   3,\r\n"
+        "#]\r\n"
+        "# ///\r\n"
+        "# /// script\n# dependencies = [\"ignored\"]\n# ///\n",
+        "tool.py");
+    EXPECT_EQ(summary(metadata.declared), Strings{"httpx project tool.py"});
+    EXPECT_EQ(metadata.declared[0].specifier, "<1");
+    EXPECT_EQ(metadata.requires_python, ">=3.11");
+}
+
+TEST(InlineScript, BlockShapes) {
+    struct Case {
+        const char* text;
+        Strings names;
+        bool has_requires_python;
+    };
+    const Case cases[] = {
+        // Never closed: read as it stands.
+        {"# /// script\n# dependencies = [\"rich\"]\n# requires-python = \">=3\"", {"rich project s.py"}, true},
+        // An empty or non-comment line inside voids everything.
+        {"# /// script\n# requires-python = \">=3\"\n\n# dependencies = [\"rich\"]\n# ///\n", {}, false},
+        {"# /// script\n# dependencies = [\"rich\"]\nimport os\n# ///\n", {}, false},
+        // Invalid TOML, another block type, a marker without its blank.
+        {"# /// script\n# dependencies = [\n# ///\n", {}, false},
+        {"# /// pyproject\n# dependencies = [\"rich\"]\n# ///\n", {}, false},
+        {"#/// script\n# dependencies = [\"rich\"]\n# ///\n", {}, false},
+        // A lone "#" is an empty content line.
+        {"# /// script\n#\n# dependencies = [\"rich\"]\n# ///", {"rich project s.py"}, false},
+    };
+    for (const Case& c : cases) {
+        const auto metadata = parse_inline_script_metadata(c.text, "s.py");
+        EXPECT_EQ(summary(metadata.declared), c.names) << c.text;
+        EXPECT_EQ(metadata.requires_python.has_value(), c.has_requires_python) << c.text;
+    }
+}
+
+TEST(RequirementsFile, LinesOptionsAndComments) {
+    auto files = inventory({{"requirements.txt",
+                             "# comment\n"
+                             "flask==2.0  # web\n"
+                             "gunicorn\t# keeps the comment\n"
+                             "-e ./vendor/pkg#egg=mypkg&subdirectory=x\n"
+                             "--index-url https://example.org\n"
+                             "-c constraints.txt\n"
+                             "--hash=sha256:abc\n"
+                             "foo \\\n  >=1.0\n"
+                             "\n"}});
+    std::vector<DeclaredDep> deps;
+    parse_requirements_files(*files, {"requirements.txt"}, deps);
+    ASSERT_EQ(deps.size(), 4u);
+    EXPECT_EQ(deps[0].specifier, "==2.0");
+    EXPECT_EQ(deps[1].specifier, "# keeps the comment");
+    EXPECT_EQ(deps[2].name, "mypkg");
+    EXPECT_EQ(deps[2].raw, "mypkg");
+    EXPECT_EQ(deps[3].name, "foo");
+    EXPECT_EQ(deps[3].specifier, ">=1.0");
+    for (const DeclaredDep& dep : deps) EXPECT_EQ(dep.group, "project");
+}
+
+TEST(RequirementsFile, BackslashBeforeCrLfDoesNotJoin) {
+    auto files = inventory({{"requirements.txt", "foo \\\r\n  >=1.0\r\nbar\r\n"}});
+    std::vector<DeclaredDep> deps;
+    parse_requirements_files(*files, {"requirements.txt"}, deps);
+    ASSERT_EQ(deps.size(), 2u);
+    EXPECT_EQ(deps[0].specifier, "\\");
+    EXPECT_EQ(deps[1].raw, "bar");
+}
+
+TEST(RequirementsFile, GroupsFromTheFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"requirements.txt", "project"},
+        {"requirements-development.txt", "project"},
+        {"requirements-dev.txt", "group:requirements-dev.txt"},
+        {"dev-requirements.txt", "group:dev-requirements.txt"},
+        {"requirements_TEST.txt", "group:requirements_TEST.txt"},
+        {"requirements/docs.txt", "group:requirements/docs.txt"},
+        {"lint/requirements.txt", "project"},
+    };
+    for (const auto& [path, group] : cases) EXPECT_EQ(requirements_file_group(path), group) << path;
+}
+
+TEST(RequirementsFile, IncludesAreResolvedFromTheIncludingFile) {
+    auto files = inventory({
+        {"backend/requirements.txt", "-r ../base.txt\n--requirement   dev/requirements-test.txt  \nflask\n"},
+        {"base.txt", "-r ../../x.txt\nrequests\n"},
+        {"x.txt", "six\n"},
+        {"backend/dev/requirements-test.txt", "pytest\n-r requirements-test.txt\n"},
+    });
+    std::vector<DeclaredDep> deps;
+    parse_requirements_files(*files, {"backend/requirements.txt"}, deps);
+    EXPECT_EQ(summary(deps), (Strings{"six project x.txt", "requests project base.txt",
+                                      "pytest group:backend/dev/requirements-test.txt backend/dev/requirements-test.txt",
+                                      "flask project backend/requirements.txt"}));
+}
+
+TEST(RequirementsFile, IncludeChainStopsFiveLevelsDown) {
+    std::vector<testing::TestFile> list;
+    for (int i = 0; i <= 7; ++i)
+        list.push_back({"r" + std::to_string(i) + ".txt",
+                        "-r r" + std::to_string(i + 1) + ".txt\npkg" + std::to_string(i) + "\n"});
+    auto files = inventory(list);
+    std::vector<DeclaredDep> deps;
+    parse_requirements_files(*files, {"r0.txt"}, deps);
+    EXPECT_EQ(deps.size(), 6u);
+    EXPECT_EQ(deps.front().name, "pkg5");
+}
+
+TEST(RequirementsFile, CyclesAndRepeatsAreReadOnce) {
+    auto files = inventory({{"a.txt", "-r a.txt\n-r ./b.txt\nx\n"}, {"b.txt", "-r a.txt\ny\n"}});
+    std::vector<DeclaredDep> deps;
+    parse_requirements_files(*files, {"a.txt", "b.txt", "./a.txt"}, deps);
+    EXPECT_EQ(summary(deps), (Strings{"y project b.txt", "x project a.txt"}));
+}
+
+TEST(RequirementsFile, MissingAndRequestedFilesAddNothing) {
+    auto files = inventory({{"requirements.txt", "-r missing.txt\n-r ../../../etc/passwd\n-r later.txt\nok\n"},
+                            {"later.txt", std::nullopt}});
+    std::vector<DeclaredDep> deps;
+    parse_requirements_files(*files, {"requirements.txt"}, deps);
+    EXPECT_EQ(summary(deps), Strings{"ok project requirements.txt"});
+    EXPECT_TRUE(file_set_is_requested(*files, "later.txt"));
+}
+
+TEST(RequirementsFile, PathNormalisation) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/./b/../c.txt", "a/c.txt"}, {"../../x.txt", "x.txt"}, {"//a//b/", "a/b"}, {"..", ""}, {"a/..", ""},
+    };
+    for (const auto& [path, normalized] : cases) EXPECT_EQ(normalize_repository_path(path), normalized) << path;
+}
+
+}  // namespace
+}  // namespace vossik
