@@ -156,15 +156,16 @@ enum AnalyzeParameter : std::size_t {
 };
 constexpr FunctionDescription analyze_description{"analyze", analyze_parameters, 2, 1};
 
-// A lookup of `item[key]`; nullptr with the lookup's exception set.
-Ref subscript(PyObject* item, const char* key) {
-    Ref name(PyUnicode_FromString(key));
-    if (!name) return Ref();
-    return Ref(PyObject_GetItem(item, name.get()));
-}
+// The three keys of an inventory item, made once per call.
+struct ItemKeys {
+    Ref path{PyUnicode_InternFromString("path")};
+    Ref size{PyUnicode_InternFromString("size")};
+    Ref is_symlink{PyUnicode_InternFromString("is_symlink")};
+    bool ready() const { return path && size && is_symlink; }
+};
 
-bool extract_inventory_item(PyObject* item, std::size_t index, InventoryEntry& entry) {
-    Ref path = subscript(item, "path");
+bool extract_inventory_item(PyObject* item, std::size_t index, const ItemKeys& keys, InventoryEntry& entry) {
+    Ref path(PyObject_GetItem(item, keys.path.get()));
     std::optional<std::string> path_text;
     if (path && PyUnicode_Check(path.get())) path_text = str_utf8(path.get());
     if (!path_text) {
@@ -174,7 +175,7 @@ bool extract_inventory_item(PyObject* item, std::size_t index, InventoryEntry& e
     }
     entry.path = std::move(*path_text);
 
-    Ref size = subscript(item, "size");
+    Ref size(PyObject_GetItem(item, keys.size.get()));
     if (size && size.get() == Py_None) {
         entry.size = 0;
     } else if (!size || Py_IS_TYPE(size.get(), &PyBool_Type) || !to_u64(size.get(), entry.size)) {
@@ -183,7 +184,7 @@ bool extract_inventory_item(PyObject* item, std::size_t index, InventoryEntry& e
         return false;
     }
 
-    Ref is_symlink = subscript(item, "is_symlink");
+    Ref is_symlink(PyObject_GetItem(item, keys.is_symlink.get()));
     if (!is_symlink) {
         if (!PyErr_ExceptionMatches(PyExc_KeyError)) return false;  // the caller's own failure
         PyErr_Clear();
@@ -200,11 +201,13 @@ bool extract_inventory_item(PyObject* item, std::size_t index, InventoryEntry& e
 bool collect_inventory_entries(PyObject* files, std::vector<InventoryEntry>& entries) {
     Ref iterator(PyObject_GetIter(files));
     if (!iterator) return false;
+    const ItemKeys keys;
+    if (!keys.ready()) return false;
     for (std::size_t index = 0;; ++index) {
         Ref item(PyIter_Next(iterator.get()));
         if (!item) return !PyErr_Occurred();
         InventoryEntry entry;
-        if (!extract_inventory_item(item.get(), index, entry)) return false;
+        if (!extract_inventory_item(item.get(), index, keys, entry)) return false;
         entries.push_back(std::move(entry));
     }
 }

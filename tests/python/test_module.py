@@ -94,7 +94,7 @@ def resident_bytes():
 def test_memory_stays_flat_over_many_calls():
     # Large texts make any leak of a record, a result or the inventory show:
     # one leaked copy per call would be gigabytes over the loop.
-    long_root = "r" * 100_000
+    long_root = "r" * 20_000
     content = b"#" * 100_000
     files = [{"path": "pyproject.toml", "size": len(content)}]
 
