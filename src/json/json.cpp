@@ -125,36 +125,39 @@ private:
     bool at_end() const { return pos_ >= text_.size(); }
 
     void skip_space() {
-        while (pos_ < text_.size()) {
-            const unsigned char c = peek();
+        const char* data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t pos = pos_;
+        while (pos < size) {
+            const char c = data[pos];
             if (c == ' ') {
-                skip_blank_run();
+                pos = skip_blank_run(data, size, pos);
             } else if (c == '\n' || c == '\t' || c == '\r') {
-                ++pos_;
+                ++pos;
             } else {
-                return;
+                break;
             }
         }
+        pos_ = pos;
     }
 
     // Indentation comes in long runs of blanks: step over them a word at a
     // time.
-    void skip_blank_run() {
+    static std::size_t skip_blank_run(const char* data, std::size_t size, std::size_t pos) {
         constexpr std::uint64_t blanks = 0x2020202020202020ULL;
-        while (pos_ + 8 <= text_.size()) {
+        while (pos + 8 <= size) {
             std::uint64_t word;
-            std::memcpy(&word, text_.data() + pos_, 8);
+            std::memcpy(&word, data + pos, 8);
             const std::uint64_t different = word ^ blanks;
             if (different != 0) {
-                if constexpr (std::endian::native == std::endian::little) {
-                    pos_ += static_cast<std::size_t>(std::countr_zero(different)) / 8;
-                    return;
-                }
+                if constexpr (std::endian::native == std::endian::little)
+                    return pos + static_cast<std::size_t>(std::countr_zero(different)) / 8;
                 break;
             }
-            pos_ += 8;
+            pos += 8;
         }
-        while (pos_ < text_.size() && peek() == ' ') ++pos_;
+        while (pos < size && data[pos] == ' ') ++pos;
+        return pos;
     }
 
     void skip_plain_string_bytes();
@@ -176,21 +179,25 @@ private:
 };
 
 void Parser::skip_plain_string_bytes() {
-    // Eight bytes at a time until one of them may need attention.
+    // Eight bytes at a time until one of them may need attention. A local
+    // position keeps the loop in registers (the text may alias the parser).
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     const char* data = text_.data();
-    while (pos_ + 8 <= text_.size()) {
+    const std::size_t size = text_.size();
+    std::size_t pos = pos_;
+    while (pos + 8 <= size) {
         std::uint64_t word;
-        std::memcpy(&word, data + pos_, 8);
+        std::memcpy(&word, data + pos, 8);
         const std::uint64_t quote = word ^ (ones * '"');
         const std::uint64_t backslash = word ^ (ones * '\\');
         const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
                                       ((word - ones * 0x20) & ~word) | word;
         if (special & highs) break;
-        pos_ += 8;
+        pos += 8;
     }
-    while (pos_ < text_.size() && kPlainStringByte[peek()]) ++pos_;
+    while (pos < size && kPlainStringByte[static_cast<unsigned char>(data[pos])]) ++pos;
+    pos_ = pos;
 }
 
 // Reads a string whose opening quote is at pos_.
