@@ -75,8 +75,8 @@ void set_float(Value& out, const std::string& clean, std::size_t start, std::siz
     if (ec == std::errc::result_out_of_range) {
         // Out of range means too large or too small: the decimal exponent of
         // the leading significant digit tells which.
-        long exponent = 0;
-        long lead = 0;  // decimal exponent of the leading significant digit, plus one
+        long long exponent = 0;
+        long long lead = 0;  // decimal exponent of the leading significant digit, plus one
         std::size_t i = clean[0] == '+' || clean[0] == '-' ? 1 : 0;
         std::size_t point = std::string::npos;
         std::size_t first_nonzero = std::string::npos;
@@ -89,14 +89,14 @@ void set_float(Value& out, const std::string& clean, std::size_t start, std::siz
         }
         const std::size_t int_end = point == std::string::npos ? i : point;
         if (first_nonzero != std::string::npos) {
-            lead = first_nonzero < int_end ? static_cast<long>(int_end - first_nonzero)
-                                           : -static_cast<long>(first_nonzero - int_end - 1);
+            lead = first_nonzero < int_end ? static_cast<long long>(int_end - first_nonzero)
+                                           : -static_cast<long long>(first_nonzero - int_end - 1);
         }
         if (i < clean.size()) {
             // Exponent digits: clamp so that absurd lengths cannot overflow.
             const bool negative_exp = clean[i + 1] == '-';
             for (std::size_t k = i + 1; k < clean.size(); ++k) {
-                if (is_digit(clean[k]) && exponent < 100000) exponent = exponent * 10 + (clean[k] - '0');
+                if (is_digit(clean[k]) && exponent < 100000000000000LL) exponent = exponent * 10 + (clean[k] - '0');
             }
             if (negative_exp) exponent = -exponent;
         }

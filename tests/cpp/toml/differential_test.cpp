@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,8 +189,23 @@ std::vector<std::string> run_tomllib(const fs::path& dir, const std::vector<fs::
 // Constructs that TOML 1.1 added: a document using one may be rejected by
 // tomllib and still be valid here.
 bool may_use_new_syntax(const std::string& text) {
-    static const std::regex newer(R"(\\[ex]|,\s*\}|\{[^}]*\n|\d\d:\d\d(?!:))");
-    return std::regex_search(text, newer);
+    if (text.find("\\e") != std::string::npos || text.find("\\x") != std::string::npos) return true;
+    const auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    int braces = 0;
+    char last = 0;  // the last character that is not white space
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{') ++braces;
+        if (c == '}' && last == ',') return true;              // trailing comma
+        if (c == '}' && braces > 0) --braces;
+        if (c == '\n' && braces > 0) return true;              // line break in an inline table
+        if ((i == 0 || text[i - 1] != ':') && digit(i) && digit(i + 1) && i + 2 < text.size() &&
+            text[i + 2] == ':' && digit(i + 3) && digit(i + 4) && (i + 5 >= text.size() || text[i + 5] != ':')) {
+            return true;                                        // time without seconds
+        }
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') last = c;
+    }
+    return false;
 }
 
 TEST(TomlDifferential, AgreesWithTomllib) {
