@@ -1,5 +1,5 @@
-// The JSONTestSuite parsing corpus: y_ must be accepted, n_ refused, and i_
-// answered either way without a fault.
+// The JSONTestSuite parsing corpus: y_ must be accepted, n_ refused; of the
+// implementation-defined i_ files, only the numbers are accepted.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,8 +31,13 @@ TEST(JsonConformance, ParsingCorpusByPrefix) {
             EXPECT_FALSE(result.error) << name << ": " << vossik::json::error_text(*result.error);
         } else if (name.starts_with("n_")) {
             EXPECT_TRUE(result.error) << name << " was accepted";
-        } else if (result.error) {
-            EXPECT_FALSE(result.error->description.empty()) << name;
+        } else if (name.starts_with("i_number_")) {
+            // Out-of-range numbers are kept as text: reading them is fine.
+            EXPECT_FALSE(result.error) << name;
+        } else {
+            // Lone surrogates, invalid UTF-8, other encodings, a byte order
+            // mark and 500 levels of nesting are all refused.
+            EXPECT_TRUE(result.error) << name << " was accepted";
         }
     }
     EXPECT_GT(seen, 300);
