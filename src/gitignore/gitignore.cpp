@@ -1,0 +1,139 @@
+#include "gitignore/gitignore.h"
+
+#include <algorithm>
+
+#include "gitignore/detail/wildmatch.h"
+
+namespace vossik::gitignore {
+
+namespace {
+
+using detail::is_glob_special;
+
+// Trailing blanks end a rule unless a backslash escapes the first of them.
+std::string_view trim_trailing_spaces(std::string_view line) {
+    std::size_t keep = line.size();
+    std::size_t first_space = std::string_view::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ') {
+            if (first_space == std::string_view::npos) first_space = i;
+        } else if (c == '\\') {
+            ++i;
+            if (i >= line.size()) return line;  // a lone final backslash keeps everything
+            first_space = std::string_view::npos;
+        } else {
+            first_space = std::string_view::npos;
+        }
+    }
+    if (first_space != std::string_view::npos) keep = first_space;
+    return line.substr(0, keep);
+}
+
+std::size_t literal_length(std::string_view pattern) {
+    std::size_t n = 0;
+    while (n < pattern.size() && !is_glob_special(pattern[n])) ++n;
+    return n;
+}
+
+bool match_base_name(std::string_view base, const Rule& rule) {
+    const std::string_view pattern = rule.pattern;
+    if (rule.literal_prefix == pattern.size()) return base == pattern;
+    if (rule.ends_with) {
+        const std::string_view suffix = pattern.substr(1);
+        return suffix.size() <= base.size() && base.substr(base.size() - suffix.size()) == suffix;
+    }
+    return detail::wildmatch(pattern, base);
+}
+
+// Anchored rules match the whole path; the literal start is compared first.
+bool match_whole_path(std::string_view path, const Rule& rule) {
+    std::string_view pattern = rule.pattern;
+    std::size_t prefix = rule.literal_prefix;
+    if (!pattern.empty() && pattern.front() == '/') {
+        pattern.remove_prefix(1);
+        --prefix;
+    }
+    if (prefix > 0) {
+        if (prefix > path.size() || path.substr(0, prefix) != pattern.substr(0, prefix)) return false;
+        pattern.remove_prefix(prefix);
+        path.remove_prefix(prefix);
+        if (pattern.empty() && path.empty()) return true;
+    }
+    return detail::wildmatch(pattern, path);
+}
+
+std::string_view base_name(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> add_line(Rules& rules, std::string_view line, std::size_t line_number) {
+    // Lines are C strings to git: nothing after a NUL byte counts.
+    line = line.substr(0, line.find('\0'));
+    if (line.empty() || line.front() == '#') return std::nullopt;
+    line = trim_trailing_spaces(line);
+    if (line.empty()) return std::nullopt;
+
+    Rule rule;
+    rule.text = std::string(line);
+    rule.line = line_number;
+    std::string_view pattern = line;
+    if (pattern.front() == '!') {
+        rule.negated = true;
+        pattern.remove_prefix(1);
+    }
+    if (!pattern.empty() && pattern.back() == '/') {
+        rule.directory_only = true;
+        pattern.remove_suffix(1);
+    }
+    if (auto fault = detail::pattern_fault(pattern)) return fault;
+    rule.base_name_only = pattern.find('/') == std::string_view::npos;
+    rule.literal_prefix = literal_length(pattern);
+    rule.ends_with = !pattern.empty() && pattern.front() == '*' && literal_length(pattern.substr(1)) == pattern.size() - 1;
+    rule.pattern = std::string(pattern);
+    rules.rules.push_back(std::move(rule));
+    return std::nullopt;
+}
+
+Rules parse_rules(std::string_view text, std::vector<LineError>& errors) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    Rules rules;
+    std::size_t line_number = 0;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ++line_number;
+        if (auto fault = add_line(rules, line, line_number)) errors.push_back({line_number, std::move(*fault)});
+    }
+    return rules;
+}
+
+Verdict match(const Rules& rules, std::string_view path, bool is_directory) {
+    const std::string_view base = base_name(path);
+    for (auto it = rules.rules.rbegin(); it != rules.rules.rend(); ++it) {
+        const Rule& rule = *it;
+        if (rule.directory_only && !is_directory) continue;
+        const bool hit = rule.base_name_only ? match_base_name(base, rule) : match_whole_path(path, rule);
+        if (hit) return rule.negated ? Verdict::allowed : Verdict::ignored;
+    }
+    return Verdict::none;
+}
+
+Verdict match_path_or_parents(const Rules& rules, std::string_view path, bool is_directory) {
+    Verdict verdict = match(rules, path, is_directory);
+    while (verdict == Verdict::none) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string_view::npos) break;
+        path = path.substr(0, slash);
+        verdict = match(rules, path, true);
+    }
+    return verdict;
+}
+
+}  // namespace vossik::gitignore

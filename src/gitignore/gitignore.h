@@ -1,0 +1,62 @@
+// Gitignore rules with git's own matching: the rules of one ignore file,
+// added line by line, answer whether a path below the file's directory is
+// ignored, re-included by a "!" line, or not mentioned.
+//
+// Paths are relative to the directory of the ignore file, "/"-separated,
+// without a leading or trailing "/". Matching is byte-wise and case-sensitive,
+// as git does it with core.ignorecase off.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vossik::gitignore {
+
+// A rule line with more "*" runs than this is refused: matching recurses once
+// per run, and no real ignore file comes near it.
+inline constexpr std::size_t kMaxWildcardRuns = 128;
+
+enum class Verdict : std::uint8_t { none, ignored, allowed };
+
+struct Rule {
+    std::string text;          // the line after trimming, as written
+    std::string pattern;       // without "!" and without a trailing "/"
+    std::size_t line = 0;      // 1-based line in its file
+    std::size_t literal_prefix = 0;  // bytes before the first wildcard or backslash
+    bool negated = false;      // "!pattern" re-includes
+    bool directory_only = false;     // "pattern/"
+    bool base_name_only = false;     // no "/" left: matched against the base name at any depth
+    bool ends_with = false;          // "*literal": a suffix test on the base name
+};
+
+struct Rules {
+    std::vector<Rule> rules;  // in file order; the last matching rule decides
+};
+
+struct LineError {
+    std::size_t line = 0;
+    std::string description;
+};
+
+// Adds one line (without its line end). Blank lines and comments add nothing.
+// A line that could never match is refused with the reason, and the rules
+// stay as they were; later lines are unaffected.
+[[nodiscard]] std::optional<std::string> add_line(Rules& rules, std::string_view line, std::size_t line_number);
+
+// A whole ignore file: a leading UTF-8 byte order mark is skipped, lines end
+// at LF with one CR before it dropped. Refused lines are appended to `errors`.
+Rules parse_rules(std::string_view text, std::vector<LineError>& errors);
+
+// The verdict of the last rule that matches the path (a directory when
+// `is_directory`), or none.
+[[nodiscard]] Verdict match(const Rules& rules, std::string_view path, bool is_directory);
+
+// The path itself, then each of its parents as a directory, upward, until a
+// rule has an opinion.
+[[nodiscard]] Verdict match_path_or_parents(const Rules& rules, std::string_view path, bool is_directory);
+
+}  // namespace vossik::gitignore

@@ -1,0 +1,166 @@
+#include "gitignore/gitignore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vossik::gitignore {
+namespace {
+
+constexpr Verdict I = Verdict::ignored;
+constexpr Verdict A = Verdict::allowed;
+constexpr Verdict N = Verdict::none;
+
+struct Case {
+    const char* rules;
+    const char* path;
+    bool is_directory;
+    Verdict expected;
+};
+
+// Each row: the ignore file, a path relative to its directory, whether the
+// path is a directory, and git's verdict for that path alone.
+const Case kCases[] = {
+    // base-name rules match at any depth
+    {"*.log", "a.log", false, I},
+    {"*.log", "deep/dir/a.log", false, I},
+    {"*.log", "a.LOG", false, N},
+    {"*.log", "a.log.txt", false, N},
+    {"foo", "x/foo", true, I},
+    {"foo", "foo/x", false, N},  // the path alone; parents are another question
+    // a slash at the start or in the middle anchors
+    {"/foo", "foo", false, I},
+    {"/foo", "x/foo", false, N},
+    {"doc/frotz", "doc/frotz", false, I},
+    {"doc/frotz", "a/doc/frotz", false, N},
+    {"a/*.txt", "a/b.txt", false, I},
+    {"a/*.txt", "a/b/c.txt", false, N},
+    // trailing slash: directories only
+    {"build/", "build", true, I},
+    {"build/", "build", false, N},
+    {"build/", "src/build", true, I},
+    {"src/build/", "src/build", true, I},
+    // "**" forms
+    {"**/foo", "foo", false, I},
+    {"**/foo", "a/b/foo", false, I},
+    {"**/foo/bar", "x/foo/bar", false, I},
+    {"abc/**", "abc/x", false, I},
+    {"abc/**", "abc/x/y", false, I},
+    {"abc/**", "abc", true, N},
+    {"a/**/b", "a/b", false, I},
+    {"a/**/b", "a/x/y/b", false, I},
+    {"a/**/b", "a/xb", false, N},
+    {"a**b", "axb", false, I},
+    {"a/x**", "a/xy", false, I},
+    {"a/x**", "a/xy/z", false, I},  // the literal start is split off, the rest is a leading "**"
+    {"a/**x", "a/y/x", false, N},
+    {"a/*/b", "a/x/b", false, I},
+    {"a/*/b", "a/x/y/b", false, N},
+    {"a/**\\/b", "a/b", false, N},
+    {"a/**\\/b", "a/x/b", false, I},
+    // negation: the last matching line wins
+    {"*.log\n!keep.log", "keep.log", false, A},
+    {"!keep.log\n*.log", "keep.log", false, I},
+    {"*\n!*/", "dir", true, A},
+    {"*\n!*/", "file", false, I},
+    // "?" and classes
+    {"?.c", "a.c", false, I},
+    {"?.c", "ab.c", false, N},
+    {"a?b", "a/b", false, N},
+    {"[abc].c", "b.c", false, I},
+    {"[!abc].c", "b.c", false, N},
+    {"[^abc].c", "d.c", false, I},
+    {"[a-c]x", "bx", false, I},
+    {"[a-c]x", "Bx", false, N},
+    {"[]a]x", "]x", false, I},
+    {"[a-]x", "-x", false, I},
+    {"[[:digit:]]x", "7x", false, I},
+    {"[[:alpha:][:digit:]]", "q", false, I},
+    {"[[:space:]]x", " x", false, I},
+    {"[[:upper:]]", "a", false, N},
+    {"[[:x]", "x", false, I},   // no ":]": an ordinary class of "[", ":" and "x"
+    {"a[/]b", "a/b", false, N},
+    {"?", "\xc3\xa9", false, N},  // bytes, not characters
+    {"??", "\xc3\xa9", false, I},
+    // escapes, comments, blanks
+    {"\\#x", "#x", false, I},
+    {"#x", "#x", false, N},
+    {"\\!x", "!x", false, I},
+    {"x\\*", "x*", false, I},
+    {"x\\*", "xy", false, N},
+    {"trail   ", "trail", false, I},
+    {"trail\\ ", "trail ", false, I},
+    {"trail\\  ", "trail ", false, I},
+    {"tab\t", "tab\t", false, I},
+    {" lead", " lead", false, I},
+    {"\n\n   \n", "x", false, N},
+    // line ends and byte order mark
+    {"a\r\nb\r\n", "b", false, I},
+    {"\xEF\xBB\xBF" "bom", "bom", false, I},
+    {"a\rb", "a\rb", false, I},  // only a CR before the line feed is dropped
+};
+
+TEST(GitignoreMatch, Table) {
+    for (const auto& c : kCases) {
+        std::vector<LineError> errors;
+        const Rules rules = parse_rules(c.rules, errors);
+        EXPECT_TRUE(errors.empty()) << c.rules;
+        EXPECT_EQ(match(rules, c.path, c.is_directory), c.expected)
+            << "rules [" << c.rules << "] path [" << c.path << "] dir " << c.is_directory;
+    }
+}
+
+TEST(GitignoreMatch, ParentsDecideWhenThePathIsNotMentioned) {
+    std::vector<LineError> errors;
+    const Rules rules = parse_rules("build/\n!build/keep.txt\nlogs\n", errors);
+    EXPECT_EQ(match_path_or_parents(rules, "build/keep.txt", false), A);
+    EXPECT_EQ(match_path_or_parents(rules, "build/other.txt", false), I);
+    EXPECT_EQ(match_path_or_parents(rules, "x/logs/y/z.txt", false), I);
+    EXPECT_EQ(match_path_or_parents(rules, "src/main.py", false), N);
+    EXPECT_EQ(match_path_or_parents(rules, "build", false), N);  // a file called build
+}
+
+TEST(GitignoreParse, BadLinesAreRefusedAndTheRestStillApplies) {
+    std::vector<LineError> errors;
+    const Rules rules = parse_rules("*.log\n[abc\nx\\\n[[:nope:]]\ntmp/\n", errors);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].line, 2u);
+    EXPECT_EQ(errors[0].description, "unclosed character class");
+    EXPECT_EQ(errors[1].line, 3u);
+    EXPECT_EQ(errors[1].description, "trailing backslash escapes nothing");
+    EXPECT_EQ(errors[2].line, 4u);
+    EXPECT_EQ(errors[2].description, "unknown character class name");
+    EXPECT_EQ(match(rules, "a.log", false), I);
+    EXPECT_EQ(match(rules, "tmp", true), I);
+    EXPECT_EQ(rules.rules.size(), 2u);
+}
+
+TEST(GitignoreParse, RuleKeepsItsTextAndFlags) {
+    Rules rules;
+    ASSERT_FALSE(add_line(rules, "!/a/b/  ", 7));
+    ASSERT_EQ(rules.rules.size(), 1u);
+    const Rule& rule = rules.rules[0];
+    EXPECT_EQ(rule.text, "!/a/b/");
+    EXPECT_EQ(rule.pattern, "/a/b");
+    EXPECT_EQ(rule.line, 7u);
+    EXPECT_TRUE(rule.negated);
+    EXPECT_TRUE(rule.directory_only);
+    EXPECT_FALSE(rule.base_name_only);
+}
+
+TEST(GitignoreParse, TooManyWildcardsIsRefused) {
+    Rules rules;
+    std::string at_limit;
+    for (std::size_t i = 0; i < kMaxWildcardRuns; ++i) at_limit += "*a";
+    EXPECT_FALSE(add_line(rules, at_limit, 1));
+    const auto refused = add_line(rules, at_limit + "*", 2);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, "more than 128 wildcards");
+    // The accepted rule still answers quickly on a long mismatching name.
+    EXPECT_EQ(match(rules, std::string(4000, 'a'), false), I);
+    EXPECT_EQ(match(rules, std::string(4000, 'a') + "b", false), N);
+    EXPECT_EQ(match(rules, "x/" + std::string(4000, 'a') + "/y", false), N);
+}
+
+}  // namespace
+}  // namespace vossik::gitignore
