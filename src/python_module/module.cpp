@@ -9,8 +9,9 @@
 #include "python_module/result_classes.h"
 
 // Interpreters that know the export hook get the same module through it.
-#if defined(PyMODEXPORT_FUNC) && defined(PyABIInfo_VAR) && defined(Py_mod_name) && defined(Py_mod_abi) && \
-    defined(Py_mod_state_size) && defined(Py_mod_gil)
+#if defined(PyMODEXPORT_FUNC) && defined(PyABIInfo_VAR) && defined(Py_mod_name) && defined(Py_mod_doc) && \
+    defined(Py_mod_abi) && defined(Py_mod_state_size) && defined(Py_mod_state_traverse) &&                   \
+    defined(Py_mod_state_clear) && defined(Py_mod_state_free) && defined(Py_mod_gil)
 #define VOSSIK_HAS_EXPORT_HOOK 1
 #else
 #define VOSSIK_HAS_EXPORT_HOOK 0
