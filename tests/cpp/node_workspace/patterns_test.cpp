@@ -32,6 +32,7 @@ TEST(WorkspacePatterns, Normalisation) {
         {"package.json", "package.json", ""},
         {"/package.json", "package.json", ""},
         {"a/./b", "a/./b", ""},
+        {"\xc0\xa0" "a" "\xc0\xa0", "\xc0\xa0" "a" "\xc0\xa0", ""},  // overlong forms of a blank are not blanks
         {"a/..b/c..", "a/..b/c..", ""},
         {"./", "", "empty pattern"},
         {"", "", "empty pattern"},

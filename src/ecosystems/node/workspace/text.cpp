@@ -18,6 +18,8 @@ Decoded decode_at(std::string_view text, std::size_t at) {
         if ((byte(at + i) & 0xC0) != 0x80) return {};
         code_point = (code_point << 6) | (byte(at + i) & 0x3F);
     }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < kSmallest[length]) return {};  // overlong form
     return {code_point, length};
 }
 
