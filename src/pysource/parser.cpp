@@ -193,11 +193,13 @@ private:
         return t;
     }
 
-    void fail(std::string message) {
+    void fail(std::string message) { fail_at(p_, std::move(message)); }
+    // Reports at an earlier token, e.g. the target of an assignment.
+    void fail_at(std::size_t index, std::string message) {
         if (failed_) return;
         failed_ = true;
-        fail_index_ = p_;
-        const Token& t = cur();
+        fail_index_ = index;
+        const Token& t = toks_[index];
         if (t.kind == Tok::error) {
             const auto& e = lex_errors_[t.error];
             fail_error_ = {e.message, {e.begin, e.end}};
@@ -610,6 +612,7 @@ Ex Parser::atom() {
 }
 
 Ex Parser::strings() {
+    const std::size_t start = p_;
     bool bytes = false, text_str = false, templ = false, formatted = false;
     while (!failed_ && (at(Tok::string) || at(Tok::fstring_start))) {
         const auto flags = cur().sub;
@@ -623,8 +626,10 @@ Ex Parser::strings() {
             advance();
         }
     }
-    if (!failed_ && templ && (bytes || text_str)) fail("cannot mix t-string literals with string or bytes literals");
-    if (!failed_ && bytes && text_str) fail("cannot mix bytes and nonbytes literals");
+    if (!failed_ && templ && (bytes || text_str)) {
+        fail_at(start, "cannot mix t-string literals with string or bytes literals");
+    }
+    if (!failed_ && bytes && text_str) fail_at(start, "cannot mix bytes and nonbytes literals");
     Ex e;
     e.kind = formatted ? EK::fstring : EK::constant;
     return e;
@@ -1242,11 +1247,12 @@ void Parser::simple_statement(Sink sink, Statement* st) {
 }
 
 void Parser::expression_statement(Statement* st) {
+    std::size_t start = p_;
     Ex e = at(Kw::kw_yield) ? yield_expr() : star_expressions();
     if (failed_) return;
     if (at(Op::colon)) {
         if (!is_single_target(e)) {
-            fail(e.kind == EK::tuple  ? "only single target (not tuple) can be annotated"
+            fail_at(start, e.kind == EK::tuple  ? "only single target (not tuple) can be annotated"
                  : e.kind == EK::list ? "only single target (not list) can be annotated"
                                       : "illegal target for annotation");
             return;
@@ -1264,12 +1270,14 @@ void Parser::expression_statement(Statement* st) {
     }
     if (at(Op::assign)) {
         std::vector<ExprOutline> targets;
-        while (accept(Op::assign)) {
+        while (at(Op::assign)) {
             if (!is_target(e)) {
-                fail(std::string("cannot assign to ") + expr_name(e));
+                fail_at(start, std::string("cannot assign to ") + expr_name(e));
                 return;
             }
+            advance();
             if (st) targets.push_back(outline(e));
+            start = p_;
             e = at(Kw::kw_yield) ? yield_expr() : star_expressions();
             if (failed_) return;
         }
@@ -1286,7 +1294,7 @@ void Parser::expression_statement(Statement* st) {
             case Op::amper_eq: case Op::circumflex_eq: case Op::lshift_eq: case Op::rshift_eq:
             case Op::at_eq:
                 if (!is_single_target(e)) {
-                    fail(std::string("'") + expr_name(e) + "' is an illegal expression for augmented assignment");
+                    fail_at(start, std::string("'") + expr_name(e) + "' is an illegal expression for augmented assignment");
                     return;
                 }
                 advance();
@@ -1392,12 +1400,13 @@ void Parser::try_stmt(Sink sink) {
     bool plain = false;
     bool starred = false;
     while (!failed_ && at(Kw::kw_except)) {
+        const std::size_t handler = p_;
         advance();
         const bool star = accept(Op::star);
         if (star) starred = true;
         else plain = true;
         if (plain && starred) {
-            fail("cannot have both 'except' and 'except*' on the same 'try'");
+            fail_at(handler, "cannot have both 'except' and 'except*' on the same 'try'");
             return;
         }
         if (!at(Op::colon)) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -127,8 +128,8 @@ private:
     void error(std::string message, std::size_t begin, std::size_t end, std::size_t detected_at = kNoDetect) {
         Token t;
         t.kind = Tok::error;
-        t.begin = static_cast<std::uint32_t>(begin);
-        t.end = static_cast<std::uint32_t>(end);
+        t.begin = static_cast<std::uint32_t>(std::min(begin, s_.size()));
+        t.end = static_cast<std::uint32_t>(std::min(std::max(begin, end), s_.size()));
         t.error = static_cast<std::uint32_t>(out_.errors.size());
         if (detected_at != kNoDetect) message += " (detected at line " + std::to_string(line_of(detected_at)) + ")";
         out_.errors.push_back({std::move(message), t.begin, t.end});
@@ -162,8 +163,9 @@ private:
     void string_literal(std::size_t start, int flags);
     void fstring_text();
     void fstring_failed(std::string message, std::size_t begin, std::size_t detected_at);
+    void abandon_fstrings();
     void operator_token();
-    bool check_literal_body(std::size_t begin, std::size_t end, bool bytes, bool raw);
+    bool check_literal_body(std::size_t literal, std::size_t begin, std::size_t end, bool bytes, bool raw);
     bool end_of_number(std::size_t num_start, const char* kind);
     bool digits_tail(const char* kind, std::size_t num_start, bool (*ok)(char));
 
@@ -191,6 +193,7 @@ TokenStream Lexer::run() {
     }
     out_.tokens.reserve(s_.size() / 4 + 16);
     for (;;) {
+        if (!modes_.empty() && out_.tokens.back().kind == Tok::error) abandon_fstrings();
         if (!modes_.empty() && modes_.back().kind != ModeKind::expr) {
             fstring_text();
             continue;
@@ -480,12 +483,13 @@ void Lexer::number() {
 }
 
 // Checks the escapes of a literal's text (between the quotes, or one literal
-// part of an f-string) the way the string decoders do.
-bool Lexer::check_literal_body(std::size_t begin, std::size_t end, bool bytes, bool raw) {
+// part of an f-string) the way the string decoders do; `literal` is where
+// the whole literal starts.
+bool Lexer::check_literal_body(std::size_t literal, std::size_t begin, std::size_t end, bool bytes, bool raw) {
     if (bytes) {
         for (std::size_t i = begin; i < end; ++i) {
             if (static_cast<unsigned char>(s_[i]) >= 0x80) {
-                error("bytes can only contain ASCII literal characters", begin, end);
+                error("bytes can only contain ASCII literal characters", literal, pos_);
                 return false;
             }
         }
@@ -595,11 +599,18 @@ void Lexer::string_literal(std::size_t start, int prefix) {
     }
     const std::size_t body_end = pos_;
     pos_ += triple ? 3 : 1;
-    if (!check_literal_body(body, body_end, (flags & kStrBytes) != 0, raw)) return;
+    if (!check_literal_body(start, body, body_end, (flags & kStrBytes) != 0, raw)) return;
     emit(Tok::string, flags, start, pos_);
 }
 
 void Lexer::fstring_failed(std::string message, std::size_t begin, std::size_t detected_at) {
+    error(std::move(message), begin, std::max(begin + 1, pos_), detected_at);
+    abandon_fstrings();
+}
+
+// After an error inside an f-string, drops the f-string state and resumes at
+// the next line, so the lines after a broken f-string still count.
+void Lexer::abandon_fstrings() {
     std::size_t base = brackets_.size();
     for (const auto& m : modes_) {
         if (m.kind == ModeKind::body) {
@@ -610,7 +621,6 @@ void Lexer::fstring_failed(std::string message, std::size_t begin, std::size_t d
     modes_.clear();
     fstring_depth_ = 0;
     if (brackets_.size() > base) brackets_.resize(base);
-    error(std::move(message), begin, std::max(begin + 1, pos_), detected_at);
     skip_to_eol();
 }
 
@@ -620,7 +630,7 @@ void Lexer::fstring_text() {
     const std::size_t start = pos_;
     auto literal = [&](std::size_t end) {
         if (end > start) {
-            if (!check_literal_body(start, end, false, m.raw)) return false;
+            if (!check_literal_body(start, start, end, false, m.raw)) return false;
             emit(Tok::fstring_middle, 0, start, end);
         }
         return true;
