@@ -3,7 +3,9 @@ and memory staying flat over many calls."""
 
 import inspect
 import os
+import sys
 import threading
+import time
 
 import pytest
 
@@ -112,3 +114,37 @@ def test_memory_stays_flat_over_many_calls():
     for _ in range(10_000):
         one_round()
     assert resident_bytes() - before < 64 * 1024 * 1024
+
+
+def test_other_threads_run_while_a_call_runs(tmp_path):
+    # With a switch interval far longer than the test, the calling thread
+    # gives the interpreter lock away only where it releases it on purpose:
+    # a watcher thread that gets to run while a call is under way proves the
+    # release. Without it, the watcher would only ever run between calls.
+    for index in range(2000):
+        (tmp_path / f"file{index}.py").write_text("x = 1\n")
+    state = {"in_call": False, "seen": False, "stop": False}
+
+    def watcher():
+        while not state["stop"]:
+            if state["in_call"]:
+                state["seen"] = True
+                return
+            time.sleep(0)
+
+    previous = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    try:
+        thread = threading.Thread(target=watcher)
+        thread.start()
+        for _ in range(200):
+            state["in_call"] = True
+            _vossik.scan(tmp_path)
+            state["in_call"] = False
+            if state["seen"]:
+                break
+        state["stop"] = True
+        thread.join()
+    finally:
+        sys.setswitchinterval(previous)
+    assert state["seen"]
