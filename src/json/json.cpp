@@ -191,9 +191,9 @@ void Parser::skip_plain_string_bytes() {
         std::memcpy(&word, data + pos, 8);
         const std::uint64_t quote = word ^ (ones * '"');
         const std::uint64_t backslash = word ^ (ones * '\\');
-        const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+        const std::uint64_t notable = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
                                       ((word - ones * 0x20) & ~word) | word;
-        if (special & highs) break;
+        if (notable & highs) break;
         pos += 8;
     }
     while (pos < size && kPlainStringByte[static_cast<unsigned char>(data[pos])]) ++pos;

@@ -137,7 +137,7 @@ TEST(JsonReader, ValuesKeepKindsNumberTextsAndDecodedStrings) {
 }
 
 TEST(JsonReader, LongStringsCrossTheWordAtATimeScanCorrectly) {
-    // Every position of a special byte inside and around an 8-byte block.
+    // Every position of a notable byte inside and around an 8-byte block.
     for (std::size_t at = 0; at < 20; ++at) {
         std::string body(24, 'x');
         std::string escaped = body;
