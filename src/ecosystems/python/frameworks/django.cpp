@@ -1,0 +1,39 @@
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "ecosystems/python/frameworks/detail/declared_framework.h"
+#include "fileset/file_set.h"
+
+namespace vossik {
+
+namespace {
+
+std::string manage_py_path(std::string_view directory) {
+    if (directory.empty() || directory == ".") return "manage.py";
+    return std::string(directory) + "/manage.py";
+}
+
+}  // namespace
+
+FrameworkDetection detect_django(const PythonDetectorContext& context) {
+    FrameworkDetection detection = detail::detect_declared_framework(context, "django");
+    // A project that declares Django nowhere (vendored, or installed by hand)
+    // still shows itself through the settings variable that manage.py sets.
+    if (!detection.framework) {
+        const std::string path = manage_py_path(context.directory);
+        const std::optional<std::string> text = file_set_read(context.file_set, path);
+        if (text && text->find("DJANGO_SETTINGS_MODULE") != std::string::npos) {
+            Evidence evidence;
+            evidence.kind = "marker-file";
+            evidence.path = path;
+            evidence.detail = "manage.py sets DJANGO_SETTINGS_MODULE";
+            detection.evidence.push_back(std::move(evidence));
+            detection.framework = "django";
+        }
+    }
+    detail::add_setup_py_evidence(context, "django", detection);
+    return detection;
+}
+
+}  // namespace vossik
