@@ -47,7 +47,23 @@ bool bind_arguments(const FunctionDescription& function, PyObject* const* args, 
     return true;
 }
 
+namespace {
+
+void add_note(PyObject* exception, const char* parameter) {
+    Ref note(PyUnicode_FromFormat("while processing '%s'", parameter));
+    Ref added(note ? PyObject_CallMethod(exception, "add_note", "O", note.get()) : nullptr);
+    // Failing to annotate must not replace the caller-facing exception.
+    if (!added) PyErr_Clear();
+}
+
+}  // namespace
+
 void note_parameter(const char* parameter) {
+#if PY_VERSION_HEX >= 0x030C0000
+    PyObject* exception = PyErr_GetRaisedException();
+    if (exception != nullptr) add_note(exception, parameter);
+    PyErr_SetRaisedException(exception);
+#else
     PyObject* type = nullptr;
     PyObject* value = nullptr;
     PyObject* traceback = nullptr;
@@ -55,12 +71,10 @@ void note_parameter(const char* parameter) {
     PyErr_NormalizeException(&type, &value, &traceback);
     if (value != nullptr) {
         if (traceback != nullptr) PyException_SetTraceback(value, traceback);
-        Ref note(PyUnicode_FromFormat("while processing '%s'", parameter));
-        Ref added(note ? PyObject_CallMethod(value, "add_note", "O", note.get()) : nullptr);
-        // Failing to annotate must not replace the caller-facing exception.
-        if (!added) PyErr_Clear();
+        add_note(value, parameter);
     }
     PyErr_Restore(type, value, traceback);
+#endif
 }
 
 void raise_str_for_list() { PyErr_SetString(PyExc_TypeError, "expected a sequence of str, not a single str"); }
