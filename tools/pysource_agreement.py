@@ -11,30 +11,17 @@ known to differ because they use syntax newer than the running CPython.
 Exit status 1 when an unexpected disagreement is found.
 """
 import argparse
-import ast
 import os
 import subprocess
 import sys
-import warnings
 from concurrent.futures import ProcessPoolExecutor
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pysource"))
+from cpython_verdicts import file_verdict  # noqa: E402
 
 
 def cpython_accepts(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError:
-        return path, None
-    if text.startswith("\ufeff"):
-        text = text[1:]
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        try:
-            compile(text, path, "exec", flags=ast.PyCF_ONLY_AST, dont_inherit=True)
-            return path, True
-        except (SyntaxError, ValueError, MemoryError, RecursionError):
-            return path, False
+    return path, file_verdict(path)
 
 
 def main():

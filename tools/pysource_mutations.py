@@ -14,7 +14,9 @@ import random
 import subprocess
 import sys
 import tempfile
-import warnings
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pysource"))
+from cpython_verdicts import accepts as cpython_accepts  # noqa: E402
 
 SNIPPETS = ["(", ")", "[", "]", "{", "}", ":", ",", "=", "*", "**", "if", "else", "for", "in", "lambda",
             "not", "await", "yield", "async", "match", "case", "type", "f'", "'", '"', "\\", "\n", "\t",
@@ -49,16 +51,6 @@ def mutate(text, rng):
         i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
         lines.insert(i, lines[j])
     return "\n".join(lines)
-
-
-def cpython_accepts(text):
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        try:
-            compile(text, "<mutant>", "exec", flags=ast.PyCF_ONLY_AST, dont_inherit=True)
-            return True
-        except (SyntaxError, ValueError, MemoryError, RecursionError):
-            return False
 
 
 def main():

@@ -32,25 +32,34 @@ def python_files():
     return sorted(files)
 
 
+def accepts(text):
+    """CPython's verdict on a source text."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            compile(text, "<source>", "exec", flags=ast.PyCF_ONLY_AST, dont_inherit=True)
+            return True
+        except (SyntaxError, ValueError, MemoryError, RecursionError):
+            return False
+
+
+def file_verdict(path):
+    """True or False for a UTF-8 file, None for any other."""
+    try:
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-8")
+    except (OSError, UnicodeDecodeError):
+        return None
+    return accepts(text[1:] if text.startswith("\ufeff") else text)
+
+
 def main():
     step = int(sys.argv[1]) if len(sys.argv) > 1 else 1
     print(f"python\t{sys.version_info.major}.{sys.version_info.minor}")
     for path in python_files()[::step]:
-        try:
-            with open(path, "rb") as f:
-                text = f.read().decode("utf-8")
-        except (OSError, UnicodeDecodeError):
-            continue
-        if text.startswith("\ufeff"):
-            text = text[1:]
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
-            try:
-                compile(text, path, "exec", flags=ast.PyCF_ONLY_AST, dont_inherit=True)
-                verdict = "ok"
-            except (SyntaxError, ValueError, MemoryError, RecursionError):
-                verdict = "error"
-        print(f"{verdict}\t{path}")
+        verdict = file_verdict(path)
+        if verdict is not None:
+            print(f"{'ok' if verdict else 'error'}\t{path}")
 
 
 if __name__ == "__main__":
