@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "ecosystems/node/workspace/text.h"
+#include "ecosystems/python/analysis/detail/paths.h"
+#include "ecosystems/python/analysis/python_analysis.h"
+
+namespace vossik {
+namespace {
+
+// Calls `visit(path, name)` for each file directly in `directory`, in path
+// order. Whole subdirectories are stepped over, so the cost follows the
+// number of direct entries, not the size of the tree below.
+template <class Visit>
+void for_each_file_in(const FileSet& files, std::string_view directory, Visit visit) {
+    const InventorySlice slice = file_set_entries_under(files, directory);
+    const std::size_t prefix = directory.empty() ? 0 : directory.size() + 1;
+    auto it = slice.begin();
+    while (it != slice.end()) {
+        const std::string_view path = it->first;
+        const std::string_view name = path.substr(prefix);
+        const std::size_t slash = name.find('/');
+        if (slash == std::string_view::npos) {
+            visit(path, name);
+            ++it;
+        } else {
+            it = file_set_entries_under(files, path.substr(0, prefix + slash)).end();
+        }
+    }
+}
+
+bool has_script_marker(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (trim_unicode_white_space(text.substr(start, end - start)) == "# /// script") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+PythonManifestScan collect_python_manifests(FileSet& files, std::string_view directory) {
+    directory = detail::root_as_empty(directory);
+    PythonManifestScan scan;
+    const auto add_if_listed = [&](std::string_view name, std::string_view kind) {
+        std::string path = detail::path_in(directory, name);
+        if (!files.inventory.contains(path)) return false;
+        scan.manifests.push_back({path, std::string(kind)});
+        return true;
+    };
+    if (add_if_listed("pyproject.toml", "pyproject")) scan.pyproject_path = detail::path_in(directory, "pyproject.toml");
+    add_if_listed("setup.py", "setup-py");
+    add_if_listed("setup.cfg", "setup-cfg");
+    add_if_listed("Pipfile", "pipfile");
+
+    const auto add_requirements = [&](std::string_view path) {
+        scan.manifests.push_back({std::string(path), "requirements"});
+        scan.requirement_files.emplace_back(path);
+    };
+    for_each_file_in(files, directory, [&](std::string_view path, std::string_view name) {
+        if (name.starts_with("requirements") && name.ends_with(".txt")) add_requirements(path);
+    });
+    for_each_file_in(files, detail::path_in(directory, "requirements"), [&](std::string_view path, std::string_view name) {
+        if (name.ends_with(".txt")) add_requirements(path);
+    });
+
+    std::vector<std::string> scripts;
+    for_each_file_in(files, directory, [&](std::string_view path, std::string_view name) {
+        if (name.size() >= 3 && name.ends_with(".py")) scripts.emplace_back(path);
+    });
+    for (std::string& path : scripts) {
+        const std::optional<std::string> text = file_set_read(files, path);
+        if (!text || !has_script_marker(*text)) continue;
+        scan.manifests.push_back({path, "inline-script"});
+        scan.inline_scripts.push_back(std::move(path));
+    }
+
+    std::stable_sort(scan.manifests.begin(), scan.manifests.end(),
+                     [](const ManifestRef& a, const ManifestRef& b) { return a.path < b.path; });
+    std::sort(scan.requirement_files.begin(), scan.requirement_files.end());
+    return scan;
+}
+
+}  // namespace vossik
