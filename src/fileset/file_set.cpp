@@ -13,7 +13,7 @@ namespace fd = fileset_detail;
 namespace {
 
 bool pattern_matches(const ScriptPattern& pattern, std::string_view path) {
-    return pattern.matches(pattern.match_file_name ? fd::base_name(path) : path);
+    return glob::glob_matches(pattern.pattern, pattern.match_file_name ? fd::base_name(path) : path);
 }
 
 bool any_pattern_matches(const FileSet& files, std::string_view path) {
@@ -104,10 +104,12 @@ std::vector<std::string> file_set_script_hint_matches(const FileSet& files, std:
     std::vector<std::string> matches;
     if (files.mode != FileSetMode::inventory || !files.script_discovery) return matches;
     const InventorySlice below = file_set_entries_under(files, dir == "." ? std::string_view{} : dir);
+    std::set<std::string_view> taken;
     for (const ScriptPattern& pattern : files.script_patterns) {
         for (const auto& [path, size] : below) {
-            if (!fd::is_source_file(path) || !pattern_matches(pattern, path)) continue;
-            if (std::find(matches.begin(), matches.end(), path) == matches.end()) matches.push_back(path);
+            if (!fd::is_source_file(path) || taken.contains(path) || !pattern_matches(pattern, path)) continue;
+            taken.insert(path);
+            matches.push_back(path);
         }
     }
     return matches;

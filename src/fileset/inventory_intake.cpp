@@ -1,30 +1,166 @@
 #include <algorithm>
+#include <array>
+#include <set>
 
 #include "fileset/detail/file_rules.h"
+#include "fileset/detail/inventory_filter.h"
 #include "fileset/file_set.h"
+#include "fileset/utf8.h"
+#include "gitignore/gitignore.h"
 
 namespace vossik {
 
 namespace fd = fileset_detail;
 
-std::optional<std::string> check_normalized_path(std::string_view path) {
-    bool normalized = !path.empty() && path.front() != '/' && path.find('\\') == std::string_view::npos;
-    for (std::size_t start = 0; normalized;) {
+namespace {
+
+using Message = std::optional<std::string>;
+
+bool has_component(std::string_view path, auto&& predicate) {
+    for (std::size_t start = 0;;) {
         const auto slash = path.find('/', start);
-        const std::string_view part = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        normalized = !part.empty() && part != "." && part != "..";
-        if (slash == std::string_view::npos) break;
+        if (predicate(path.substr(start, slash == std::string_view::npos ? slash : slash - start))) return true;
+        if (slash == std::string_view::npos) return false;
         start = slash + 1;
     }
+}
+
+Message check_script_pattern_text(std::string_view text) {
+    const bool refused = text.empty() || text.front() == '/' || text.find('\\') != std::string_view::npos ||
+                         has_component(text, [](std::string_view part) { return part == "." || part == ".."; });
+    if (!refused) return std::nullopt;
+    return "invalid script pattern: " + std::string(text);
+}
+
+// The caller's patterns in order, repeats dropped, or the message refusing one.
+Message compile_script_patterns(const std::vector<std::string>& texts, std::vector<ScriptPattern>& patterns) {
+    std::set<std::string_view> seen;
+    for (const std::string& text : texts) {
+        if (Message refused = check_script_pattern_text(text)) return refused;
+        if (!seen.insert(text).second) continue;
+        auto compiled = glob::compile_glob(text);
+        if (const auto* error = std::get_if<glob::GlobError>(&compiled)) {
+            return "invalid script pattern " + fd::quote_for_message(text) + ": " + glob::describe(*error);
+        }
+        patterns.push_back(ScriptPattern{std::move(std::get<glob::Glob>(compiled)),
+                                         text.find('/') == std::string::npos});
+    }
+    return std::nullopt;
+}
+
+// Lines end at LF with one CR before it dropped; a final LF opens no line.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit&& visit) {
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        visit(line, ++number);
+        start = end + 1;
+    }
+}
+
+struct IntakeState {
+    std::vector<FileProblem> problems;
+    std::map<std::string, FileRequest, std::less<>> requests;
+    bool content_omitted = false;
+};
+
+// One ".gitignore" of the inventory: its rules, a request for it, or the
+// reason it cannot be used.
+void read_ignore_file(const std::string& path, std::uint64_t size, const ProvidedContents& contents,
+                      std::uint64_t max_file_bytes, IntakeState& state, std::vector<fd::IgnoreMatcher>& matchers) {
+    if (size > max_file_bytes) {
+        state.content_omitted = true;
+        return;
+    }
+    const auto provided = contents.find(path);
+    if (provided == contents.end()) {
+        state.requests.emplace(path, FileRequest{path, "ignore rules", 0});
+        return;
+    }
+    if (!provided->second || provided->second->size() > max_file_bytes) {
+        state.content_omitted = true;
+        return;
+    }
+    const std::string& text = *provided->second;
+    const char* refusal = fd::is_lfs_pointer(text) ? "Git LFS pointer does not contain the file content"
+                          : !is_valid_utf8(text)   ? "ignore file is not valid UTF-8"
+                                                   : nullptr;
+    if (refusal) {
+        state.problems.push_back({path, refusal});
+        state.content_omitted = true;
+        return;
+    }
+    fd::IgnoreMatcher matcher;
+    const std::string_view name = fd::base_name(path);
+    matcher.directory = path.substr(0, path.size() - std::min(path.size(), name.size() + 1));
+    for_each_line(text, [&](std::string_view line, std::size_t number) {
+        if (auto error = gitignore::add_line(matcher.rules, line, number)) {
+            state.problems.push_back(
+                {path, "invalid ignore rule on line " + std::to_string(number) + ": " + *error});
+            state.content_omitted = true;
+        }
+    });
+    matchers.push_back(std::move(matcher));
+}
+
+}  // namespace
+
+std::optional<std::string> check_normalized_path(std::string_view path) {
+    const bool normalized =
+        !path.empty() && path.front() != '/' && path.find('\\') == std::string_view::npos &&
+        !has_component(path, [](std::string_view part) { return part.empty() || part == "." || part == ".."; });
     if (normalized) return std::nullopt;
     return "file paths must be normalized repository-relative POSIX paths: " + fd::quote_for_message(path);
 }
 
 std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
-    std::vector<InventoryEntry>, ProvidedContents, std::vector<std::string>, std::optional<std::uint64_t>,
-    std::uint64_t, std::optional<std::uint64_t>) {
+    std::vector<InventoryEntry> entries, ProvidedContents contents, std::vector<std::string> script_patterns,
+    std::optional<std::uint64_t> max_files, std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth) {
+    // Path -> is_symlink for every entry; path -> size for the others.
+    std::map<std::string_view, bool> seen;
+    InventoryMap sizes;
+    for (const InventoryEntry& entry : entries) {
+        if (Message refused = check_normalized_path(entry.path)) return std::move(*refused);
+        if (!seen.emplace(entry.path, entry.is_symlink).second) {
+            return "duplicate file inventory path: " + entry.path;
+        }
+        if (!entry.is_symlink) sizes.emplace(entry.path, entry.size);
+    }
+    for (const auto& [path, content] : contents) {
+        if (Message refused = check_normalized_path(path)) return std::move(*refused);
+        if (!seen.contains(path)) return "content path is not present in the inventory: " + path;
+    }
+    // A link's content would describe a file that may lie anywhere.
+    std::erase_if(contents, [&](const auto& item) { return seen.at(item.first); });
+
+    std::vector<ScriptPattern> patterns;
+    if (Message refused = compile_script_patterns(script_patterns, patterns)) return std::move(*refused);
+
+    IntakeState state;
+    std::vector<fd::IgnoreMatcher> matchers;
+    for (const auto& [path, size] : sizes) {
+        if (fd::base_name(path) != ".gitignore") continue;
+        if (max_depth && fd::path_depth(path) > *max_depth) continue;
+        read_ignore_file(path, size, contents, max_file_bytes, state, matchers);
+    }
+    const fd::InventoryFilter filter(sizes, std::move(matchers), max_depth);
+
     auto files = std::make_unique<FileSet>();
     files->mode = FileSetMode::inventory;
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+        if (filter.keeps(it->first)) files->inventory.emplace_hint(files->inventory.end(), it->first, it->second);
+    }
+    files->problems = std::move(state.problems);
+    files->requests = std::move(state.requests);
+    files->content_omitted = state.content_omitted;
+    files->max_files = max_files;
+    files->max_depth = max_depth;
+    files->max_file_bytes = max_file_bytes;
+    files->script_patterns = std::move(patterns);
+    files->contents = std::move(contents);
     return files;
 }
 

@@ -22,9 +22,8 @@ std::vector<std::string> request_paths(const std::vector<FileRequest>& requests)
     return paths;
 }
 
-ScriptPattern suffix_pattern(std::string text, bool match_file_name, std::string suffix) {
-    return ScriptPattern{std::move(text), match_file_name,
-                         [suffix](std::string_view candidate) { return candidate.ends_with(suffix); }};
+ScriptPattern script_pattern(std::string_view text) {
+    return ScriptPattern{std::get<glob::Glob>(glob::compile_glob(text)), text.find('/') == std::string_view::npos};
 }
 
 TEST(InventoryRead, UnknownPathRecordsNothing) {
@@ -63,7 +62,7 @@ TEST(InventoryRead, HintNamesAndManifestsAreRequested) {
 
 TEST(InventoryRead, ScriptPatternsCountOnlyWhileDiscoveryIsOn) {
     auto files = inventory_set({"svc/main.py"});
-    files->script_patterns.push_back(suffix_pattern("main.py", true, "main.py"));
+    files->script_patterns.push_back(script_pattern("main.py"));
     file_set_read(*files, "svc/main.py");
     EXPECT_FALSE(file_set_is_requested(*files, "svc/main.py"));
     file_set_enable_script_discovery(*files);
@@ -180,9 +179,9 @@ TEST(Lookups, EntriesUnderAndFindByName) {
 TEST(Lookups, ScriptHintMatchesArePatternMajor) {
     auto files = inventory_set({"app/main.py", "app/api/main.py", "app/server.py", "app/server.txt",
                                 "other/main.py"});
-    files->script_patterns.push_back(suffix_pattern("server.*", true, "server.py"));
-    files->script_patterns.push_back(suffix_pattern("*.txt", true, ".txt"));  // not a source file
-    files->script_patterns.push_back(suffix_pattern("app/**/main.py", false, "main.py"));
+    files->script_patterns.push_back(script_pattern("server.*"));
+    files->script_patterns.push_back(script_pattern("*.txt"));  // not a source file
+    files->script_patterns.push_back(script_pattern("**/main.py"));
     EXPECT_TRUE(file_set_script_hint_matches(*files, "app").empty());  // discovery is off
     file_set_enable_script_discovery(*files);
     EXPECT_EQ(file_set_script_hint_matches(*files, "app"),

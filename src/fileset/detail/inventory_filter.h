@@ -1,0 +1,59 @@
+// Which items of a caller's inventory go into the FileSet: the same pruning,
+// ignore rules and depth bound that the walk of `scan` applies to a disk.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fileset/file_set.h"
+#include "gitignore/gitignore.h"
+
+namespace vossik::fileset_detail {
+
+// The rules of one ".gitignore", rooted at its directory (empty for the top).
+struct IgnoreMatcher {
+    std::string directory;
+    gitignore::Rules rules;
+};
+
+class InventoryFilter {
+public:
+    InventoryFilter(const InventoryMap& paths, std::vector<IgnoreMatcher> matchers,
+                    std::optional<std::uint64_t> max_depth);
+
+    bool keeps(std::string_view path) const;
+
+private:
+    // The directories that matter to the filter (those holding rules or a
+    // virtual-environment marker, and their ancestors) as a flat tree keyed
+    // by (parent node, component name). A path is then checked in one pass
+    // over its components, however deep it is.
+    struct Node {
+        const gitignore::Rules* rules = nullptr;
+        bool marked = false;  // "env", "build" or "dist" holding a marker file
+    };
+    static constexpr std::size_t kRoot = 0;
+
+    std::size_t node_for(std::string_view directory);
+    std::optional<std::size_t> child(std::size_t parent, std::string_view name) const;
+
+    std::vector<IgnoreMatcher> matchers_;
+    std::vector<Node> nodes_;
+    struct ChildKeyLess {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            if (a.first != b.first) return a.first < b.first;
+            return std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
+    std::map<std::pair<std::size_t, std::string>, std::size_t, ChildKeyLess> children_;
+    std::optional<std::uint64_t> max_depth_;
+};
+
+}  // namespace vossik::fileset_detail

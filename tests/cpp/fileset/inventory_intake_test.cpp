@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fileset/file_set.h"
+
+namespace vossik {
+namespace {
+
+struct Intake {
+    Intake(std::vector<InventoryEntry> entries, ProvidedContents contents = {},
+           std::vector<std::string> patterns = {}, std::optional<std::uint64_t> max_depth = std::nullopt)
+        : entries(std::move(entries)), contents(std::move(contents)), patterns(std::move(patterns)),
+          max_depth(max_depth) {}
+
+    std::vector<InventoryEntry> entries;
+    ProvidedContents contents;
+    std::vector<std::string> patterns;
+    std::optional<std::uint64_t> max_depth;
+    std::uint64_t max_file_bytes = 1000;
+};
+
+std::variant<std::unique_ptr<FileSet>, std::string> build(Intake intake) {
+    return build_inventory_file_set(std::move(intake.entries), std::move(intake.contents),
+                                    std::move(intake.patterns), std::nullopt, intake.max_file_bytes,
+                                    intake.max_depth);
+}
+
+std::string refusal(Intake intake) {
+    auto built = build(std::move(intake));
+    if (auto* message = std::get_if<std::string>(&built)) return *message;
+    return "<accepted>";
+}
+
+std::unique_ptr<FileSet> accepted(Intake intake) {
+    auto built = build(std::move(intake));
+    if (auto* message = std::get_if<std::string>(&built)) {
+        ADD_FAILURE() << *message;
+        return std::make_unique<FileSet>();
+    }
+    return std::move(std::get<std::unique_ptr<FileSet>>(built));
+}
+
+std::vector<InventoryEntry> files_of(const std::vector<std::string>& paths) {
+    std::vector<InventoryEntry> entries;
+    for (const auto& path : paths) entries.push_back({path, 1, false});
+    return entries;
+}
+
+std::vector<std::string> kept_paths(const FileSet& files) {
+    std::vector<std::string> paths;
+    for (const auto& [path, size] : files.inventory) paths.push_back(path);
+    return paths;
+}
+
+TEST(InventoryIntake, RefusesMalformedInventories) {
+    const std::string not_normalized = "file paths must be normalized repository-relative POSIX paths: ";
+    struct Case {
+        const char* name;
+        Intake intake;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"duplicate", {files_of({"a.py", "b.py", "a.py"})}, "duplicate file inventory path: a.py"},
+        {"path check comes first", {files_of({"a.py", "./a.py", "a.py"})}, not_normalized + "\"./a.py\""},
+        {"link takes part in the duplicate test",
+         {{{"l.py", 0, true}, {"l.py", 1, false}}},
+         "duplicate file inventory path: l.py"},
+        {"content key not normalized", {files_of({"a.py"}), {{"a//b", "x"}}}, not_normalized + "\"a//b\""},
+        {"content without entry", {files_of({"a.py"}), {{"b.py", "x"}}}, "content path is not present in the inventory: b.py"},
+        {"empty pattern", {files_of({"a.py"}), {}, {""}}, "invalid script pattern: "},
+        {"climbing pattern", {files_of({"a.py"}), {}, {"*.py", "../x.py"}}, "invalid script pattern: ../x.py"},
+        {"absolute pattern", {files_of({"a.py"}), {}, {"/x.py"}}, "invalid script pattern: /x.py"},
+        {"backslash pattern", {files_of({"a.py"}), {}, {"a\\*.py"}}, "invalid script pattern: a\\*.py"},
+        {"dot component pattern", {files_of({"a.py"}), {}, {"a/./b.py"}}, "invalid script pattern: a/./b.py"},
+        {"entries before contents before patterns",
+         {files_of({"a.py", "a.py"}), {{"zz", "x"}}, {"../x"}},
+         "duplicate file inventory path: a.py"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.intake), c.message) << c.name;
+
+    const std::string syntax = refusal({files_of({"a.py"}), {}, {"src/a**.py"}});
+    EXPECT_TRUE(syntax.starts_with("invalid script pattern \"src/a**.py\": Pattern syntax error near position "))
+        << syntax;
+}
+
+TEST(InventoryIntake, SymbolicLinkItemsNeverEnterTheInventory) {
+    auto files = accepted({{{"link.py", 5, true}, {"app.py", 5, false}}, {{"link.py", "x = 1"}, {"app.py", "y"}}});
+    EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{"app.py"}));
+    EXPECT_FALSE(files->contents.contains("link.py"));
+    EXPECT_EQ(file_set_read(*files, "link.py"), std::nullopt);
+    EXPECT_FALSE(file_set_is_requested(*files, "link.py"));
+}
+
+TEST(InventoryIntake, ScriptPatternsKeepOrderWithoutRepeats) {
+    auto files = accepted({files_of({"scripts/run.py"}), {}, {"scripts/*.py", "*.py", "*.py", "scripts//x.py"}});
+    ASSERT_EQ(files->script_patterns.size(), 3u);
+    EXPECT_EQ(files->script_patterns[0].pattern.pattern, "scripts/*.py");
+    EXPECT_FALSE(files->script_patterns[0].match_file_name);
+    EXPECT_TRUE(files->script_patterns[1].match_file_name);
+}
+
+TEST(InventoryIntake, MissingIgnoreFileIsRequestedFirst) {
+    auto files = accepted({files_of({".gitignore", "build/x.py", "pyproject.toml"})});
+    EXPECT_TRUE(file_set_needs_ignore_rules(*files));
+    EXPECT_EQ(file_set_requests(*files), (std::vector<FileRequest>{{".gitignore", "ignore rules", 0}}));
+    EXPECT_FALSE(files->content_omitted);
+
+    auto with_rules = accepted({files_of({".gitignore", "build/x.py", "pyproject.toml"}), {{".gitignore", "build/\n"}}});
+    EXPECT_FALSE(file_set_needs_ignore_rules(*with_rules));
+    EXPECT_EQ(kept_paths(*with_rules), (std::vector<std::string>{".gitignore", "pyproject.toml"}));
+}
+
+TEST(InventoryIntake, DeeperIgnoreFilesOverrideHigherOnes) {
+    const std::vector<std::string> paths{".gitignore",      "a.log",      "logs/.gitignore", "logs/keep.log",
+                                         "logs/other.log",  "build/.gitignore", "build/x.py",  "build/y.py",
+                                         "src/main.py"};
+    auto files = accepted({files_of(paths),
+                           {{".gitignore", "*.log\r\nbuild/"},
+                            {"logs/.gitignore", "!keep.log\n"},
+                            {"build/.gitignore", "!x.py\n"}}});
+    EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{".gitignore", "build/x.py", "logs/.gitignore",
+                                                            "logs/keep.log", "src/main.py"}));
+}
+
+TEST(InventoryIntake, PrunedDirectoriesAndTheirMarkers) {
+    auto files = accepted({files_of({"node_modules/pkg/index.js", "a/.venv/x.py", "pkg.egg-info/PKG-INFO",
+                                     "dist/app.js", "build/PKG-INFO", "build/lib.py", "env/bin/activate",
+                                     "env/x.py", "src/env/app.py", "web/dist/pyvenv.cfg", "web/dist/x.js"})});
+    EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{"dist/app.js", "src/env/app.py"}));
+
+    // A link is no marker.
+    auto linked = accepted({{{"dist/app.js", 1, false}, {"dist/PKG-INFO", 1, true}}});
+    EXPECT_EQ(kept_paths(*linked), (std::vector<std::string>{"dist/app.js"}));
+}
+
+TEST(InventoryIntake, DepthBoundsTheInventoryAndTheIgnoreFilesRead) {
+    auto one = accepted({files_of({"a/b.py", "a/b/c.py", "top.py"}), {}, {}, 1});
+    EXPECT_EQ(kept_paths(*one), (std::vector<std::string>{"a/b.py", "top.py"}));
+
+    auto zero = accepted({files_of({".gitignore", "a/.gitignore", "a/x.py"}), {}, {}, 0});
+    EXPECT_EQ(file_set_requests(*zero), (std::vector<FileRequest>{{".gitignore", "ignore rules", 0}}));
+}
+
+TEST(InventoryIntake, UnusableIgnoreFiles) {
+    const std::string lfs = std::string("version https://git-lfs.github.com/") + "spe" + "c/v1\n";
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        std::optional<std::string> content;
+        std::vector<FileProblem> problems;
+    };
+    const Case cases[] = {
+        {"size over the cap", 5000, "x", {}},
+        {"absent content", 1, std::nullopt, {}},
+        {"content over the cap", 1, std::string(1001, '#'), {}},
+        {"lfs pointer", 1, lfs, {{".gitignore", "Git LFS pointer does not contain the file content"}}},
+        {"not utf-8", 1, "caf\xE9\n", {{".gitignore", "ignore file is not valid UTF-8"}}},
+    };
+    for (const Case& c : cases) {
+        auto files = accepted({{{".gitignore", c.size, false}, {"x.log", 1, false}}, {{".gitignore", c.content}}});
+        EXPECT_EQ(files->problems, c.problems) << c.name;
+        EXPECT_TRUE(files->content_omitted) << c.name;
+        EXPECT_FALSE(file_set_needs_ignore_rules(*files)) << c.name;
+        EXPECT_EQ(files->inventory.size(), 2u) << c.name;
+    }
+}
+
+TEST(InventoryIntake, RejectedLineKeepsTheOtherRules) {
+    auto files = accepted({files_of({".gitignore", "a.log", "b.tmp", "c.py"}),
+                           {{".gitignore", "# comment\n*.log\n[unclosed\n*.tmp"}}});
+    EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{".gitignore", "c.py"}));
+    ASSERT_EQ(files->problems.size(), 1u);
+    EXPECT_EQ(files->problems[0].path, ".gitignore");
+    EXPECT_TRUE(files->problems[0].message.starts_with("invalid ignore rule on line 3: ")) << files->problems[0].message;
+    EXPECT_TRUE(files->content_omitted);
+}
+
+}  // namespace
+}  // namespace vossik
+
+namespace vossik {
+namespace {
+
+// Deep paths are checked in one pass over their components; a filter that
+// rebuilt or compared every prefix would take hours here.
+TEST(InventoryIntake, DeepPathsAreFilteredInOnePass) {
+    std::string deep;
+    for (int i = 0; i < 50'000; ++i) deep += "env/";
+    auto files = accepted({files_of({deep + ".gitignore", deep + "x.py", deep + "y.py", "env/bin/activat"}),
+                           {{deep + ".gitignore", "x.py\n"}}});
+    EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{"env/bin/activat", deep + ".gitignore", deep + "y.py"}));
+
+    auto marked = accepted({files_of({deep + "x.py", deep + "bin/activate"})});
+    EXPECT_TRUE(kept_paths(*marked).empty());
+}
+
+}  // namespace
+}  // namespace vossik

@@ -1,0 +1,181 @@
+"""`analyze` over a caller's inventory: the refusals of an inconsistent
+inventory, the ignore rules read from the supplied contents, and the file
+request exchange that a caller runs until the status is "complete"."""
+
+import json
+
+import pytest
+
+import _vossik
+
+NOT_NORMALIZED = "file paths must be normalized repository-relative POSIX paths: "
+LFS_LINE = b"version https://git-lfs.github.com/" + b"spe" + b"c/v1\n"
+
+
+def entries(tree, links=()):
+    items = [{"path": path, "size": len(content)} for path, content in tree.items()]
+    items += [{"path": path, "size": 1, "is_symlink": True} for path in links]
+    return items
+
+
+def codes(result):
+    return [d.code for d in result.diagnostics]
+
+
+def refusal(files, contents=None, **kwargs):
+    with pytest.raises(ValueError) as caught:
+        _vossik.analyze(files, contents, **kwargs)
+    return str(caught.value)
+
+
+FILE = {"path": "a.py", "size": 1}
+
+
+@pytest.mark.parametrize(
+    "files, contents, patterns, message",
+    [
+        ([{"path": "./a.py", "size": 1}], None, None, NOT_NORMALIZED + '"./a.py"'),
+        ([{"path": "/etc/passwd", "size": 1}], None, None, NOT_NORMALIZED + '"/etc/passwd"'),
+        ([{"path": "a//b", "size": 1}], None, None, NOT_NORMALIZED + '"a//b"'),
+        ([{"path": "a/", "size": 1}], None, None, NOT_NORMALIZED + '"a/"'),
+        ([{"path": "", "size": 1}], None, None, NOT_NORMALIZED + '""'),
+        ([{"path": "a/../b", "size": 1}], None, None, NOT_NORMALIZED + '"a/../b"'),
+        ([{"path": "a\\b", "size": 1}], None, None, NOT_NORMALIZED + '"a\\\\b"'),
+        ([{"path": 'q"\t\n\x00\x7f/..', "size": 1}], None, None, NOT_NORMALIZED + '"q\\"\\t\\n\\0\\u{7f}/.."'),
+        ([FILE, {"path": "b", "size": 1}, FILE], None, None, "duplicate file inventory path: a.py"),
+        ([FILE, {"path": "a.py", "size": 1, "is_symlink": True}], None, None, "duplicate file inventory path: a.py"),
+        ([FILE], {"./a.py": b""}, None, NOT_NORMALIZED + '"./a.py"'),
+        ([FILE], {"b.py": b""}, None, "content path is not present in the inventory: b.py"),
+        ([FILE], None, [""], "invalid script pattern: "),
+        ([FILE], None, ["*.py", "../x.py"], "invalid script pattern: ../x.py"),
+        ([FILE], None, ["/x.py"], "invalid script pattern: /x.py"),
+        ([FILE], None, ["a\\b.py"], "invalid script pattern: a\\b.py"),
+        ([FILE], None, ["a/./b.py"], "invalid script pattern: a/./b.py"),
+        # The first fault in the order entries, contents, patterns wins.
+        ([FILE, FILE], {"zz": b""}, ["../x"], "duplicate file inventory path: a.py"),
+        ([FILE], {"zz": b""}, ["../x"], "content path is not present in the inventory: zz"),
+    ],
+)
+def test_inconsistent_inventory_is_refused(files, contents, patterns, message):
+    hints = None if patterns is None else {"script_patterns": patterns}
+    assert refusal(files, contents, hints=hints) == message
+
+
+def test_pattern_syntax_error_quotes_the_pattern():
+    message = refusal([FILE], hints={"script_patterns": ["src/a**.py"]})
+    assert message.startswith('invalid script pattern "src/a**.py": Pattern syntax error near position ')
+
+
+def test_inventory_is_checked_before_the_ecosystems():
+    assert refusal([FILE, FILE], ecosystems=[]) == "duplicate file inventory path: a.py"
+
+
+def test_nothing_missing_gives_a_complete_result():
+    result = _vossik.analyze(entries({"README.md": b"hi"}), {"README.md": b"hi"})
+    assert (result.status, result.completeness) == ("complete", "complete")
+    assert (result.root, result.upload_root, result.scan_origin) == (".", ".", ".")
+    assert result.file_requests == []
+    assert codes(result) == ["VX100"]
+    assert _vossik.analyze([]).completeness == "complete"
+    assert _vossik.analyze([], inventory_complete=False).completeness == "partial"
+
+
+def test_missing_ignore_file_is_requested_before_any_analysis():
+    tree = {".gitignore": b"build/\n", "web/.gitignore": b"x", "pyproject.toml": b"[project]\n"}
+    result = _vossik.analyze(entries(tree), {"web/.gitignore": b"[bad\n"})
+    assert (result.status, result.completeness) == ("needs_files", "partial")
+    assert [(r.path, r.reason, r.priority) for r in result.file_requests] == [(".gitignore", "ignore rules", 0)]
+    assert result.applications == [] and result.diagnostics == [] and result.workspace is None
+
+
+def test_ignore_request_beyond_the_budget():
+    tree = {".gitignore": b"x", "a.py": b"x"}
+    result = _vossik.analyze(entries(tree), {"a.py": b"x"}, max_files=1)
+    assert (result.status, result.completeness, result.file_requests) == ("complete", "partial", [])
+
+
+def test_symbolic_link_items_are_dropped_with_their_contents():
+    result = _vossik.analyze(entries({"a.py": b"x"}, links=[".gitignore"]), {".gitignore": b"*\n", "a.py": b"x"})
+    # The link's rules would have ignored everything; it is no ignore file.
+    assert (result.status, result.completeness) == ("complete", "complete")
+
+
+@pytest.mark.parametrize(
+    "content, size, problem",
+    [
+        (LFS_LINE + b"oid sha256:0\n", None, "Git LFS pointer does not contain the file content"),
+        (b"caf\xe9\n", None, "ignore file is not valid UTF-8"),
+        (b"*.log\n[unclosed\n", None, "invalid ignore rule on line 2: "),
+        (None, None, None),
+        (b"*.log\n", 5000, None),
+        (b"#" * 5000, None, None),
+    ],
+)
+def test_unusable_ignore_files_make_the_result_partial(content, size, problem):
+    files = [{"path": ".gitignore", "size": size if size is not None else 3}, {"path": "x.log", "size": 1}]
+    result = _vossik.analyze(files, {".gitignore": content}, max_file_bytes=4096)
+    assert result.status == "complete"
+    assert result.completeness == "partial"
+    omitted = [d for d in result.diagnostics if d.code == "VX801"]
+    if problem is None:
+        assert omitted == []
+    else:
+        assert len(omitted) == 1
+        assert omitted[0].path == ".gitignore"
+        assert omitted[0].message.startswith("filesystem entry was omitted: " + problem)
+
+
+REPOSITORY = {
+    ".gitignore": b"build/\n*.log\n",
+    "logs/.gitignore": b"!keep.log\n",
+    "logs/keep.log": b"",
+    "logs/drop.log": b"",
+    "build/.gitignore": b"!kept.py\n",
+    "build/kept.py": b"",
+    "pyproject.toml": b'[project]\nname = "svc"\ndependencies = ["fastapi"]\n',
+    "app/main.py": b"from fastapi import FastAPI\napp = FastAPI()\n",
+    "manage.py": b"",
+    ".python-version": b"3.12\n",
+    "web/package.json": b'{"name": "web", "dependencies": {"next": "14.0.0"}}',
+    "web/next.config.mjs": b"export default {}\n",
+    "requirements/dev.txt": b"pytest\n",
+}
+
+
+def run_exchange(tree, **kwargs):
+    """Answers every request from `tree` until the result is complete."""
+    contents = {}
+    batches = []
+    for _ in range(len(tree) + 2):
+        result = _vossik.analyze(entries(tree), contents, **kwargs)
+        if result.status == "complete":
+            return result, batches
+        batch = [(r.path, r.reason, r.priority) for r in result.file_requests]
+        assert batch, "needs_files without requests"
+        assert len({priority for _, _, priority in batch}) == 1, batch
+        assert [path for path, _, _ in batch] == sorted(path for path, _, _ in batch)
+        assert not {path for path, _, _ in batch} & contents.keys(), "a supplied file was requested again"
+        batches.append(batch)
+        contents.update((path, tree[path]) for path, _, _ in batch)
+    pytest.fail("the request exchange did not end")
+
+
+def test_request_exchange_ends_with_the_same_result_as_full_contents():
+    result, batches = run_exchange(REPOSITORY)
+    assert batches[0] == [
+        (".gitignore", "ignore rules", 0),
+        ("build/.gitignore", "ignore rules", 0),
+        ("logs/.gitignore", "ignore rules", 0),
+    ]
+    priorities = [batch[0][2] for batch in batches]
+    assert priorities == sorted(priorities)
+    assert result.completeness == "complete"
+    everything = _vossik.analyze(entries(REPOSITORY), REPOSITORY)
+    assert json.loads(result.to_json()) == json.loads(everything.to_json())
+
+
+def test_request_exchange_within_a_file_budget():
+    result, batches = run_exchange(REPOSITORY, max_files=2)
+    assert all(len(batch) <= 2 for batch in batches)
+    assert len(batches[0]) == 2
+    assert (result.status, result.completeness) == ("complete", "partial")
