@@ -1,7 +1,9 @@
 // Driver over a list of Python files (one path per line on stdin).
 //   bench_pysource check   prints "<path>\tok", "<path>\tskip" (not UTF-8)
 //                          or "<path>\terror\t<line>\t<message>" per file
-//   bench_pysource time N  parses every file N times and prints the seconds
+//   bench_pysource time N  runs the FastAPI module analysis over every UTF-8
+//                          file, N passes; prints the best pass in seconds
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ecosystems/python/frameworks/fastapi/module_facts.h"
 #include "pysource/detail/utf8.h"
 #include "pysource/pysource.h"
 
@@ -67,18 +70,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "time") {
-        const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+        const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
         std::vector<const std::string*> texts;
         for (const auto& f : files) {
             if (valid_utf8(f.second)) texts.push_back(&f.second);
         }
         std::size_t sink = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int r = 0; r < rounds; ++r) {
-            for (const auto* text : texts) sink += vossik::pysource::parse_module(*text).body.size();
+        double best = 1e300;
+        for (int r = 0; r < passes; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (const auto* text : texts) sink += vossik::analyze_fastapi_module(*text).module_names.size();
+            const auto t1 = std::chrono::steady_clock::now();
+            best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
         }
-        const auto t1 = std::chrono::steady_clock::now();
-        std::printf("%.6f\t%zu\n", std::chrono::duration<double>(t1 - t0).count(), sink);
+        std::printf("%.6f\t%zu\n", best, sink);
         return 0;
     }
     std::fprintf(stderr, "usage: bench_pysource check|time [rounds] < paths\n");
