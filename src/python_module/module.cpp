@@ -2,11 +2,11 @@
 // initialisation, and the registration of the two functions and 18 classes.
 #include <Python.h>
 
-#include "python_module/entry_functions.h"
-#include "python_module/internal_fault.h"
-#include "python_module/module_state.h"
-#include "python_module/py_ref.h"
-#include "python_module/result_classes.h"
+#include "python_module/detail/entry_functions.h"
+#include "python_module/detail/internal_fault.h"
+#include "python_module/detail/module_state.h"
+#include "python_module/detail/py_ref.h"
+#include "python_module/detail/result_classes.h"
 
 // Interpreters that know the export hook get the same module through it.
 #if defined(PyMODEXPORT_FUNC) && defined(PyABIInfo_VAR) && defined(Py_mod_name) && defined(Py_mod_doc) && \

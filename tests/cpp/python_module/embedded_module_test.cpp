@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "python_module/internal_fault.h"
-#include "python_module/module_state.h"
-#include "python_module/py_ref.h"
-#include "python_module/result_classes.h"
+#include "python_module/detail/internal_fault.h"
+#include "python_module/detail/module_state.h"
+#include "python_module/detail/py_ref.h"
+#include "python_module/detail/result_classes.h"
 
 extern "C" PyObject* PyInit__vossik();
 

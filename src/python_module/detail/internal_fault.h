@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "python_module/module_state.h"
+#include "python_module/detail/module_state.h"
 
 namespace vossik::py {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "model/records.h"
-#include "python_module/module_state.h"
+#include "python_module/detail/module_state.h"
 
 namespace vossik::py {
 

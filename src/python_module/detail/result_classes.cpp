@@ -1,4 +1,4 @@
-#include "python_module/result_classes.h"
+#include "python_module/detail/result_classes.h"
 
 #include <new>
 #include <optional>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "model/json_writer.h"
-#include "python_module/internal_fault.h"
-#include "python_module/py_ref.h"
-#include "python_module/text.h"
+#include "python_module/detail/internal_fault.h"
+#include "python_module/detail/py_ref.h"
+#include "python_module/detail/text.h"
 
 namespace vossik::py {
 namespace {

@@ -1,9 +1,9 @@
-#include "python_module/argument_binding.h"
+#include "python_module/detail/argument_binding.h"
 
 #include <utility>
 
-#include "python_module/py_ref.h"
-#include "python_module/text.h"
+#include "python_module/detail/py_ref.h"
+#include "python_module/detail/text.h"
 
 namespace vossik::py {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "python_module/py_ref.h"
+#include "python_module/detail/py_ref.h"
 
 namespace vossik::py {
 

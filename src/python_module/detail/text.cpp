@@ -1,4 +1,4 @@
-#include "python_module/text.h"
+#include "python_module/detail/text.h"
 
 namespace vossik::py {
 

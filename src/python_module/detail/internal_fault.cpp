@@ -1,8 +1,8 @@
-#include "python_module/internal_fault.h"
+#include "python_module/detail/internal_fault.h"
 
 #include <cstring>
 
-#include "python_module/py_ref.h"
+#include "python_module/detail/py_ref.h"
 
 namespace vossik::py {
 

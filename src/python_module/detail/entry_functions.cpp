@@ -1,4 +1,4 @@
-#include "python_module/entry_functions.h"
+#include "python_module/detail/entry_functions.h"
 
 #include <array>
 #include <cstdint>
@@ -12,12 +12,12 @@
 #include "fileset/file_set.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/scan_options.h"
-#include "python_module/argument_binding.h"
-#include "python_module/internal_fault.h"
-#include "python_module/module_state.h"
-#include "python_module/py_ref.h"
-#include "python_module/result_classes.h"
-#include "python_module/text.h"
+#include "python_module/detail/argument_binding.h"
+#include "python_module/detail/internal_fault.h"
+#include "python_module/detail/module_state.h"
+#include "python_module/detail/py_ref.h"
+#include "python_module/detail/result_classes.h"
+#include "python_module/detail/text.h"
 
 namespace vossik::py {
 namespace {
