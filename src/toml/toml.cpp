@@ -8,6 +8,7 @@ namespace vossik::toml {
 
 std::optional<std::int64_t> Integer::as_int64() const {
     if (beyond_128_bits) return std::nullopt;
+    const uint128 magnitude = this->magnitude();
     constexpr uint128 kMaxPositive = static_cast<uint128>(INT64_MAX);
     if (!negative && magnitude <= kMaxPositive) return static_cast<std::int64_t>(magnitude);
     if (negative && magnitude <= kMaxPositive + 1) {
@@ -20,7 +21,7 @@ std::string integer_text(const Integer& value) {
     if (value.beyond_128_bits) return value.negative ? "-inf" : "inf";
     char buf[48];
     char* p = buf + sizeof buf;
-    uint128 m = value.magnitude;
+    uint128 m = value.magnitude();
     do {
         *--p = static_cast<char>('0' + static_cast<int>(m % 10));
         m /= 10;

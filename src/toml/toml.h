@@ -43,12 +43,19 @@ enum class Kind : std::uint8_t {
 };
 
 // An integer as written: sign and magnitude. `beyond_128_bits` is set when
-// the magnitude does not fit 128 bits; `magnitude` is then meaningless.
+// the magnitude does not fit 128 bits; the magnitude is then zero. The two
+// halves are stored apart so that values need only 8-byte alignment.
 struct Integer {
+    std::uint64_t magnitude_low = 0;
+    std::uint64_t magnitude_high = 0;
     bool negative = false;
     bool beyond_128_bits = false;
-    uint128 magnitude = 0;
 
+    uint128 magnitude() const { return (static_cast<uint128>(magnitude_high) << 64) | magnitude_low; }
+    void set_magnitude(uint128 m) {
+        magnitude_low = static_cast<std::uint64_t>(m);
+        magnitude_high = static_cast<std::uint64_t>(m >> 64);
+    }
     [[nodiscard]] std::optional<std::int64_t> as_int64() const;
 };
 
@@ -76,13 +83,13 @@ struct Value {
     bool boolean = false;
     // A float literal whose value lies beyond the double range (not `inf`).
     bool float_overflowed = false;
+    std::uint32_t index_id = 0;  // parser bookkeeping for large tables
     ByteRange range;
     std::string text;   // string: decoded; date-time kinds: normalised RFC 3339
     Integer integer;
     double floating = 0.0;
     std::vector<Value> array;
     std::vector<Entry> table;  // sorted bytewise by key once parsed
-    std::uint32_t index_id = 0;  // parser bookkeeping for large tables
 
     bool is_table() const { return kind == Kind::table; }
     bool is_array() const { return kind == Kind::array; }

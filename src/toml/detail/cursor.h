@@ -2,6 +2,7 @@
 // way a syntax error leaves the parse.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -39,11 +40,17 @@ struct Cursor {
 };
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_bare_key_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-';
+inline constexpr bool is_bare_key_byte(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
+inline constexpr auto kBareKeyBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = is_bare_key_byte(c);
+    return table;
+}();
+inline bool is_bare_key_char(char c) { return kBareKeyBytes[static_cast<unsigned char>(c)]; }
 // Control characters other than tab may not stand in strings or comments.
-inline bool is_forbidden_control(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+inline constexpr bool is_forbidden_control(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
 // Shown in messages: a printable ASCII character as itself, anything else as
 // its code.

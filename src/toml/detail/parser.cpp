@@ -16,12 +16,25 @@ namespace {
 // linear.
 constexpr std::size_t kLinearSearchLimit = 12;
 
+// Most arrays in manifests are short lists; starting with room for a few
+// saves the moves of early regrowth.
+constexpr std::size_t kInitialArrayCapacity = 4;
+// Tables under a header usually hold a handful of keys or more.
+constexpr std::size_t kInitialHeaderTableCapacity = 8;
+
 struct KeyPart {
     std::string text;
     ByteRange range;
 };
 
-std::string quoted(std::string_view key) { return "`" + std::string(key) + "`"; }
+std::string quoted(std::string_view key) {
+    std::string out;
+    out.reserve(key.size() + 2);
+    out += '`';
+    out += key;
+    out += '`';
+    return out;
+}
 
 class Parser {
 public:
@@ -63,6 +76,7 @@ private:
     std::uint32_t next_index_id_ = 1;
     std::string index_key_;
     std::vector<KeyPart> parts_;
+    std::size_t key_length_ = 0;
 
     // After a line's content: an optional comment, then a line break or the
     // end of the text.
@@ -100,11 +114,14 @@ private:
 
     // --- keys ---------------------------------------------------------------
 
-    void read_key(std::vector<KeyPart>& parts) {
-        parts.clear();
+    // Reads a possibly dotted key into the first `key_length_` entries of
+    // `parts_`, whose strings are reused from key to key.
+    void read_key() {
+        key_length_ = 0;
         for (;;) {
             cur_.skip_blanks();
-            KeyPart part;
+            if (key_length_ == parts_.size()) parts_.emplace_back();
+            KeyPart& part = parts_[key_length_];
             const std::size_t start = cur_.pos;
             const char c = cur_.peek();
             if (c == '"') {
@@ -114,13 +131,15 @@ private:
                 if (cur_.starts_with("'''")) cur_.fail_here("a key cannot be a multi-line string");
                 part.text = read_literal_string(cur_);
             } else if (is_bare_key_char(c)) {
-                while (is_bare_key_char(cur_.peek())) ++cur_.pos;
-                part.text.assign(cur_.text.substr(start, cur_.pos - start));
+                std::size_t end = start + 1;
+                while (end < cur_.text.size() && is_bare_key_char(cur_.text[end])) ++end;
+                cur_.pos = end;
+                part.text.assign(cur_.text.data() + start, end - start);
             } else {
                 cur_.fail_here("expected a key, found " + describe_char(cur_));
             }
             part.range = ByteRange{start, cur_.pos};
-            parts.push_back(std::move(part));
+            ++key_length_;
             cur_.skip_blanks();
             if (cur_.peek() != '.') return;
             ++cur_.pos;
@@ -147,8 +166,8 @@ private:
         return it == index_.end() ? nullptr : &table.table[it->second].value;
     }
 
-    Value& insert(Value& table, const KeyPart& key, Value value) {
-        table.table.push_back(Entry{key.text, key.range, std::move(value)});
+    Value& insert(Value& table, KeyPart& key, Value value) {
+        table.table.emplace_back(std::move(key.text), key.range, std::move(value));
         if (table.index_id == 0 && table.table.size() > kLinearSearchLimit) {
             table.index_id = next_index_id_++;
             for (std::size_t i = 0; i < table.table.size(); ++i) {
@@ -156,7 +175,7 @@ private:
                 index_.emplace(index_key_, i);
             }
         } else if (table.index_id != 0) {
-            make_index_key(table, key.text);
+            make_index_key(table, table.table.back().key);
             index_.emplace(index_key_, table.table.size() - 1);
         }
         return table.table.back().value;
@@ -167,6 +186,7 @@ private:
         v.kind = Kind::table;
         v.origin = origin;
         v.range = range;
+        v.table.reserve(origin == Origin::header ? kInitialHeaderTableCapacity : kInitialArrayCapacity);
         return v;
     }
 
@@ -182,7 +202,7 @@ private:
         const std::size_t start = cur_.pos;
         const bool array_of_tables = cur_.peek(1) == '[';
         cur_.pos += array_of_tables ? 2 : 1;
-        read_key(parts_);
+        read_key();
         if (cur_.peek() != ']') cur_.fail_here("expected `]` to close the table header, found " + describe_char(cur_));
         ++cur_.pos;
         if (array_of_tables) {
@@ -193,8 +213,8 @@ private:
 
         Value* table = &root;
         depth = 0;
-        for (std::size_t i = 0; i + 1 < parts_.size(); ++i) {
-            const KeyPart& part = parts_[i];
+        for (std::size_t i = 0; i + 1 < key_length_; ++i) {
+            KeyPart& part = parts_[i];
             Value* child = find(*table, part.text);
             if (child == nullptr) {
                 check_depth(depth + 1, part.range);
@@ -211,7 +231,7 @@ private:
             ++depth;
             table = child;
         }
-        const KeyPart& last = parts_.back();
+        KeyPart& last = parts_[key_length_ - 1];
         Value* target = find(*table, last.text);
         if (!array_of_tables) {
             if (target == nullptr) {
@@ -252,14 +272,13 @@ private:
 
     // Reads `key = value` and stores it under `table`, which sits at `depth`.
     void read_key_value(Value& table, std::size_t depth) {
-        std::vector<KeyPart>& parts = parts_;
-        read_key(parts);
+        read_key();
         if (cur_.peek() != '=') cur_.fail_here("expected `=` after a key, found " + describe_char(cur_));
         ++cur_.pos;
         cur_.skip_blanks();
         Value* target = &table;
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            const KeyPart& part = parts[i];
+        for (std::size_t i = 0; i + 1 < key_length_; ++i) {
+            KeyPart& part = parts_[i];
             Value* child = find(*target, part.text);
             ++depth;
             if (child == nullptr) {
@@ -279,19 +298,19 @@ private:
             target = child;
         }
         // The value may hold inline tables whose keys reuse `parts_`.
-        const KeyPart last = std::move(parts.back());
+        KeyPart last = std::move(parts_[key_length_ - 1]);
         if (find(*target, last.text) != nullptr) {
             fail("duplicate key " + quoted(last.text), last.range.begin, last.range.end);
         }
-        Value value = read_value(depth + 1);
-        insert(*target, last, std::move(value));
+        // The value is read in place: nothing below inserts into `target`,
+        // so the slot stays where it is.
+        read_value(insert(*target, last, Value{}), depth + 1);
     }
 
     // --- values -------------------------------------------------------------
 
     // A value that would stand at `depth` in the tree.
-    Value read_value(std::size_t depth) {
-        Value v;
+    void read_value(Value& v, std::size_t depth) {
         const std::size_t start = cur_.pos;
         const char c = cur_.peek();
         switch (c) {
@@ -333,7 +352,6 @@ private:
                 }
         }
         v.range = ByteRange{start, cur_.pos};
-        return v;
     }
 
     // The elements of an array or the entries of an inline table: blank
@@ -362,7 +380,8 @@ private:
 
     void read_array(Value& v, std::size_t depth) {
         v.kind = Kind::array;
-        read_sequence(']', "array", [&] { v.array.push_back(read_value(depth + 1)); });
+        v.array.reserve(kInitialArrayCapacity);
+        read_sequence(']', "array", [&] { read_value(v.array.emplace_back(), depth + 1); });
     }
 
     void read_inline_table(Value& v, std::size_t depth) {
@@ -377,16 +396,30 @@ bool key_less(const Entry& a, const Entry& b) {
     return a.key < b.key;
 }
 
-// Sorts every table's entries by key, with an explicit stack.
+// Sorts every table's entries by key, with an explicit stack. Entries are
+// large, so an unsorted table is ordered through an index and each entry
+// moved once.
 void sort_tables(Value& root) {
     std::vector<Value*> stack{&root};
+    std::vector<std::uint32_t> order;
+    std::vector<Entry> sorted;
     while (!stack.empty()) {
         Value* v = stack.back();
         stack.pop_back();
         v->index_id = 0;
         if (v->kind == Kind::table) {
-            std::sort(v->table.begin(), v->table.end(), key_less);
-            for (Entry& e : v->table) stack.push_back(&e.value);
+            auto& entries = v->table;
+            if (!std::is_sorted(entries.begin(), entries.end(), key_less)) {
+                order.resize(entries.size());
+                for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+                std::sort(order.begin(), order.end(),
+                          [&](std::uint32_t a, std::uint32_t b) { return entries[a].key < entries[b].key; });
+                sorted.clear();
+                sorted.reserve(entries.size());
+                for (const std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
+                entries.swap(sorted);
+            }
+            for (Entry& e : entries) stack.push_back(&e.value);
         } else if (v->kind == Kind::array) {
             for (Value& e : v->array) stack.push_back(&e);
         }

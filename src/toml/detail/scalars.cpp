@@ -56,7 +56,7 @@ void set_integer(Value& out, bool negative, std::string_view digits, int radix) 
         }
         magnitude = magnitude * static_cast<unsigned>(radix) + d;
     }
-    out.integer.magnitude = out.integer.beyond_128_bits ? 0 : magnitude;
+    out.integer.set_magnitude(out.integer.beyond_128_bits ? 0 : magnitude);
     out.integer.negative = negative && (magnitude != 0 || out.integer.beyond_128_bits);
 }
 

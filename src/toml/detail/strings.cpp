@@ -1,6 +1,8 @@
 // Strings, comments and the UTF-8 check.
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "toml/detail/cursor.h"
 
@@ -138,15 +140,30 @@ std::string describe_char(const Cursor& cursor) {
     return buf;
 }
 
+// Bytes that end a run of plain characters in a basic string.
+constexpr auto kBasicStringStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 256; ++c) {
+        stops[static_cast<std::size_t>(c)] = c == '"' || c == '\\' || is_forbidden_control(static_cast<unsigned char>(c));
+    }
+    return stops;
+}();
+
 std::string read_basic_string(Cursor& cursor) {
     const std::size_t start = cursor.pos++;
     std::string out;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cursor.text.data());
+    const std::size_t size = cursor.text.size();
     for (;;) {
         const std::size_t run_start = cursor.pos;
-        while (!cursor.at_end()) {
-            const unsigned char c = static_cast<unsigned char>(cursor.peek());
-            if (c == '"' || c == '\\' || is_forbidden_control(c)) break;
+        std::size_t p = cursor.pos;
+        while (p < size && !kBasicStringStops[bytes[p]]) ++p;
+        cursor.pos = p;
+        if (out.empty() && p < size && bytes[p] == '"') {
+            // The common case: no escape at all.
+            out.assign(cursor.text.data() + run_start, p - run_start);
             ++cursor.pos;
+            return out;
         }
         out.append(cursor.text.substr(run_start, cursor.pos - run_start));
         if (cursor.at_end()) fail("unterminated string", start, start + 1);
@@ -197,6 +214,14 @@ std::size_t find_invalid_utf8(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        // Plain ASCII is by far the most common: skip it eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

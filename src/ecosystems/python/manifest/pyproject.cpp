@@ -34,7 +34,7 @@ constexpr toml::uint128 kInt128Max = ~toml::uint128{0} >> 1;
 // holds them. Floats beyond the double range were written as finite.
 void check_number(const Value& v) {
     if (v.kind == Kind::integer &&
-        (v.integer.beyond_128_bits || (v.integer.negative && v.integer.magnitude > kInt128Max + 1))) {
+        (v.integer.beyond_128_bits || (v.integer.negative && v.integer.magnitude() > kInt128Max + 1))) {
         fail("integer number overflowed", v);
     }
     if (v.kind == Kind::floating && v.float_overflowed) fail("floating-point number overflowed", v);
@@ -83,8 +83,8 @@ std::string unexpected(const Value& v) {
         case Kind::integer: {
             std::string words = "integer `" + toml::integer_text(v.integer) + "`";
             const auto& i = v.integer;
-            if (i.as_int64() || (!i.negative && i.magnitude <= kUint64Max)) return words;
-            const bool fits_i128 = i.negative ? i.magnitude <= kInt128Max + 1 : i.magnitude <= kInt128Max;
+            if (i.as_int64() || (!i.negative && i.magnitude() <= kUint64Max)) return words;
+            const bool fits_i128 = i.negative ? i.magnitude() <= kInt128Max + 1 : i.magnitude() <= kInt128Max;
             return words + (fits_i128 ? " as i128" : " as u128");
         }
         case Kind::floating: return "floating point `" + float_words(v.floating) + "`";
@@ -152,7 +152,7 @@ TomlValue to_value(const Value& v) {
         case Kind::integer: {
             const auto i = v.integer.as_int64();
             if (!i) {
-                if (!v.integer.negative && v.integer.magnitude <= kUint64Max) {
+                if (!v.integer.negative && v.integer.magnitude() <= kUint64Max) {
                     fail("unsigned 64-bit value " + toml::integer_text(v.integer) +
                              " is too large for a signed 64-bit integer",
                          v);
