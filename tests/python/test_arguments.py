@@ -1,6 +1,8 @@
 """Argument checks of `scan` and `analyze`: exception type, exact message,
 the order in which checks run, and where the "while processing" note goes."""
 
+import json
+import os
 import re
 
 import numpy as np
@@ -155,8 +157,15 @@ def test_scan_accepts(tmp_path, kwargs):
     assert type(_vossik.scan(str(tmp_path), **kwargs)) is _vossik.ScanResult
 
 
-def test_scan_root_keeps_the_callers_text(tmp_path):
-    assert _vossik.scan(tmp_path).root == str(tmp_path)
+@pytest.mark.parametrize("name", ["plain", "caf\u00e9 \U0001f600"])
+def test_scan_root_keeps_the_callers_text(tmp_path, name):
+    root = os.path.join(tmp_path, name)
+    assert _vossik.scan(root).root == root
+    assert json.loads(_vossik.scan(root).to_json())["root"] == root
+
+
+def test_scan_root_that_no_file_name_can_hold():
+    raises(lambda: _vossik.scan("lone-\ud800"), UnicodeEncodeError, notes=note("root"))
 
 
 def test_scan_passes_the_callers_iteration_failure_unchanged(tmp_path):
