@@ -1,0 +1,26 @@
+// The directory walk behind `scan`: every regular file below the root that
+// no ignore rule, pruned directory, depth bound or file budget keeps out,
+// with its size, plus a problem for each entry that could not be used.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fileset/file_set.h"
+
+namespace vossik {
+
+// Never fails: trouble becomes a FileProblem of the returned set. The walk is
+// depth first with siblings in bytewise name order; ".gitignore" files, the
+// names in `extra_ignore_files` and the local exclude file of a directory
+// holding ".git" are honoured; tool, cache and environment directories are
+// pruned before they are listed; nothing outside `root` is ever entered.
+std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
+                                        bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
+                                        std::optional<std::uint64_t> max_depth);
+
+}  // namespace vossik

@@ -1,0 +1,246 @@
+#include "walk/walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_tree.h"
+
+namespace vossik {
+namespace {
+
+using testing::TempTree;
+
+struct WalkOptions {
+    std::optional<std::uint64_t> max_files = std::nullopt;
+    bool follow_symlinks = false;
+    std::vector<std::string> extra_ignore_files = {};
+    std::optional<std::uint64_t> max_depth = std::nullopt;
+};
+
+std::unique_ptr<FileSet> walk(const std::filesystem::path& root, const WalkOptions& options = {}) {
+    return walk_scan_root(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
+                          options.max_depth);
+}
+
+std::vector<std::string> paths(const FileSet& files) {
+    std::vector<std::string> out;
+    for (const auto& [path, size] : files.inventory) out.push_back(path);
+    return out;
+}
+
+using Paths = std::vector<std::string>;
+
+TEST(WalkRoot, MissingOrFileRootGivesOneProblem) {
+    TempTree tree;
+    tree.file("plain.txt");
+    for (const std::string relative : {"plain.txt", "missing"}) {
+        const auto files = walk(tree.path(relative));
+        EXPECT_TRUE(files->inventory.empty());
+        ASSERT_EQ(files->problems.size(), 1u);
+        EXPECT_EQ(files->problems[0].path, tree.path(relative).string());
+        EXPECT_EQ(files->problems[0].message, "scan root does not exist or is not a directory");
+        EXPECT_EQ(files->root, tree.path(relative));
+        EXPECT_EQ(files->mode, FileSetMode::file_system);
+    }
+}
+
+TEST(WalkRoot, RecordsSizesAndHiddenFiles) {
+    TempTree tree;
+    tree.file(".python-version", "3.12\n");
+    tree.file(".nvmrc", "20");
+    tree.file("src/app.py", std::string(1000, 'a'));
+    const auto files = walk(tree.root());
+    EXPECT_EQ(paths(*files), (Paths{".nvmrc", ".python-version", "src/app.py"}));
+    EXPECT_EQ(files->inventory.at("src/app.py"), 1000u);
+    EXPECT_TRUE(files->problems.empty());
+    EXPECT_FALSE(files->content_omitted);
+}
+
+TEST(WalkBudget, MaxFilesKeepsTheFirstInWalkOrder) {
+    TempTree tree;
+    // Walk order: a, b/c, b/d, e ... files and directories interleaved by name.
+    for (const char* p : {"a", "b/c", "b/d", "e", "f/g", "h", "i", "j", "k", "l"}) tree.file(p);
+    auto files = walk(tree.root(), {.max_files = 10});
+    EXPECT_EQ(files->inventory.size(), 10u);
+    EXPECT_FALSE(files->walk_stopped_at_max_files);
+    files = walk(tree.root(), {.max_files = 3});
+    EXPECT_EQ(paths(*files), (Paths{"a", "b/c", "b/d"}));
+    EXPECT_TRUE(files->walk_stopped_at_max_files);
+    files = walk(tree.root(), {.max_files = 0});
+    EXPECT_TRUE(files->inventory.empty());
+    EXPECT_TRUE(files->walk_stopped_at_max_files);
+}
+
+TEST(WalkBudget, MaxDepthBoundsFilesAndDirectories) {
+    TempTree tree;
+    for (const char* p : {"top", "a/one", "a/b/two", "a/b/c/three"}) tree.file(p);
+    EXPECT_EQ(paths(*walk(tree.root(), {.max_depth = 0})), (Paths{"top"}));
+    EXPECT_EQ(paths(*walk(tree.root(), {.max_depth = 1})), (Paths{"a/one", "top"}));
+    EXPECT_EQ(paths(*walk(tree.root(), {.max_depth = 2})), (Paths{"a/b/two", "a/one", "top"}));
+    // A deeper file still counts against max_files before the depth test.
+    const auto files = walk(tree.root(), {.max_files = 1, .max_depth = 5});
+    EXPECT_EQ(paths(*files), (Paths{"a/b/c/three"}));
+    EXPECT_TRUE(files->walk_stopped_at_max_files);
+}
+
+TEST(WalkPrune, ToolAndEnvironmentDirectories) {
+    TempTree tree;
+    for (const char* p : {"node_modules/x.js", ".venv/lib/y.py", "pkg.egg-info/PKG-INFO", ".egg-info/z", ".git/HEAD",
+                          "__pycache__/m.pyc", "site-packages/s.py", "build/PKG-INFO", "build/lib/a.py",
+                          "dist/main.js", "env/bin/activate", "env2/bin/activate", "venv/pyvenv.cfg", "keep.py"}) {
+        tree.file(p);
+    }
+    tree.file("lib/env/pyvenv.cfg");
+    EXPECT_EQ(paths(*walk(tree.root())), (Paths{"dist/main.js", "env2/bin/activate", "keep.py"}));
+}
+
+TEST(WalkIgnore, GitignoreExcludeAndExtraFiles) {
+    TempTree tree;
+    tree.file(".gitignore", "*.log\nbuild/\n/only-top.txt\n");
+    tree.file("a.log");
+    tree.file("logs/.gitignore", "!keep.log\n");
+    tree.file("logs/keep.log");
+    tree.file("logs/other.log");
+    tree.file("build/out.js");
+    tree.file("sub/build");  // a file named build: the rule is for directories
+    tree.file("only-top.txt");
+    tree.file("sub/only-top.txt");
+    tree.file(".git/info/exclude", "secret.txt\n");
+    tree.file("secret.txt");
+    tree.file("inner/secret.txt");
+    tree.file(".vossikignore", "generated/\n");
+    tree.file("generated/g.py");
+    tree.file("inner/.gitignore", "!secret.txt\n");
+    const auto files = walk(tree.root(), {.extra_ignore_files = {".vossikignore"}});
+    EXPECT_EQ(paths(*files), (Paths{".gitignore", ".vossikignore", "inner/.gitignore", "inner/secret.txt",
+                                    "logs/.gitignore", "logs/keep.log", "sub/build", "sub/only-top.txt"}));
+    EXPECT_TRUE(files->problems.empty());
+}
+
+TEST(WalkIgnore, ExtraFilesOutrankGitignoreAndParentsOfTheRootDoNotCount) {
+    TempTree tree;
+    tree.file(".gitignore", "*.py\n");
+    tree.file("repo/.gitignore", "*.txt\n");
+    tree.file("repo/.extra", "!*.txt\n");
+    tree.file("repo/a.txt");
+    tree.file("repo/b.py");
+    EXPECT_EQ(paths(*walk(tree.path("repo"), {.extra_ignore_files = {".extra"}})),
+              (Paths{".extra", ".gitignore", "a.txt", "b.py"}));
+    EXPECT_EQ(paths(*walk(tree.path("repo"))), (Paths{".extra", ".gitignore", "b.py"}));
+}
+
+TEST(WalkIgnore, IgnoreFilesAreNeverReadThroughLinksOrFromSpecialFiles) {
+    TempTree tree;
+    tree.file("rules.txt", "*.py\n");
+    tree.link("a/.gitignore", "../rules.txt");
+    tree.file("a/x.py");
+    tree.fifo("b/.gitignore");
+    tree.file("b/y.py");
+    tree.fifo("pipe");
+    const auto files = walk(tree.root(), {.follow_symlinks = true});
+    EXPECT_EQ(paths(*files), (Paths{"a/.gitignore", "a/x.py", "b/y.py", "rules.txt"}));
+}
+
+TEST(WalkIgnore, LfsPointerGitignoreIsReportedButKept) {
+    TempTree tree;
+    tree.file(".gitignore",
+              "version https://git-lfs.github.com/spec/v1\noid sha256:abc\nsize 12\n");
+    tree.file("a.py");
+    const auto files = walk(tree.root());
+    EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.py"}));
+    ASSERT_EQ(files->problems.size(), 1u);
+    EXPECT_EQ(files->problems[0].path, ".gitignore");
+    EXPECT_EQ(files->problems[0].message, "Git LFS pointer does not contain the file content");
+    EXPECT_TRUE(files->content_omitted);
+}
+
+TEST(WalkIgnore, OversizedGitignoreIsRecordedButNotUsed) {
+    TempTree tree;
+    std::string rules;
+    while (rules.size() <= kMaxDiskFileBytes) rules += "*.py\n";
+    tree.file(".gitignore", rules);
+    tree.file("a.py");
+    const auto files = walk(tree.root());
+    EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.py"}));
+    EXPECT_EQ(files->inventory.at(".gitignore"), rules.size());
+    EXPECT_TRUE(files->problems.empty());
+}
+
+TEST(WalkLinks, NotFollowedByDefault) {
+    TempTree tree;
+    tree.file("real/a.txt", "abc");
+    tree.link("file-link", "real/a.txt");
+    tree.link("dir-link", "real");
+    EXPECT_EQ(paths(*walk(tree.root())), (Paths{"real/a.txt"}));
+}
+
+TEST(WalkLinks, FollowedInsideTheRootOnly) {
+    TempTree tree;
+    tree.file("outside/secret.txt");
+    tree.file("root/real/a.txt", "abcd");
+    tree.link("root/file-link", "real/a.txt");
+    tree.link("root/dir-link", "real");
+    tree.link("root/out-file", "../outside/secret.txt");
+    tree.link("root/out-dir", "../outside");
+    tree.link("root/absolute-out", tree.path("outside").string());
+    const auto files = walk(tree.path("root"), {.follow_symlinks = true});
+    EXPECT_EQ(paths(*files), (Paths{"dir-link/a.txt", "file-link", "real/a.txt"}));
+    EXPECT_EQ(files->inventory.at("file-link"), 4u);
+    EXPECT_TRUE(files->problems.empty());
+}
+
+TEST(WalkLinks, BrokenLinksAndLoopsAreReportedNotFollowed) {
+    TempTree tree;
+    tree.file("a/b/f.txt");
+    tree.link("a/b/up", "..");
+    tree.link("self", "self");
+    tree.link("dangling", "nowhere");
+    const auto files = walk(tree.root(), {.follow_symlinks = true});
+    EXPECT_EQ(paths(*files), (Paths{"a/b/f.txt"}));
+    ASSERT_EQ(files->problems.size(), 3u);
+    EXPECT_EQ(files->problems[0].path, tree.root().string());
+    EXPECT_EQ(files->problems[0].message, "file system loop: `a/b/up` leads back to a directory above it");
+    EXPECT_EQ(files->problems[1].path, "dangling");
+    EXPECT_EQ(files->problems[1].message, "metadata unavailable: No such file or directory");
+    EXPECT_EQ(files->problems[2].path, "self");
+    EXPECT_EQ(files->problems[2].message, "metadata unavailable: Too many levels of symbolic links");
+}
+
+TEST(WalkNames, NonUtf8PathsAreReportedWithLossyText) {
+    TempTree tree;
+    tree.file("bad\xff/x.py");
+    tree.file("ok.py");
+    const auto files = walk(tree.root());
+    EXPECT_EQ(paths(*files), (Paths{"ok.py"}));
+    ASSERT_EQ(files->problems.size(), 1u);
+    EXPECT_EQ(files->problems[0].path, "bad\xEF\xBF\xBD/x.py");
+    EXPECT_EQ(files->problems[0].message, "path is not valid UTF-8");
+}
+
+// Deeper than the number of directories kept open at once: the walk must
+// climb back and go on with the siblings left higher up.
+TEST(WalkDepth, DeepTreesAreWalkedCompletely) {
+    TempTree tree;
+    std::string deep;
+    Paths expected;
+    for (int level = 0; level < 300; ++level) {
+        deep += level == 0 ? "d" : "/d";
+        if (level % 50 == 0) {
+            tree.file(deep + "/z.txt");
+            expected.push_back(deep + "/z.txt");
+        }
+    }
+    tree.file(deep + "/leaf.txt");
+    expected.push_back(deep + "/leaf.txt");
+    tree.file("e.txt");
+    expected.push_back("e.txt");
+    std::sort(expected.begin(), expected.end());
+    const auto files = walk(tree.root());
+    EXPECT_EQ(paths(*files), expected);
+    EXPECT_TRUE(files->problems.empty());
+}
+
+}  // namespace
+}  // namespace vossik
