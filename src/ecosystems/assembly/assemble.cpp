@@ -1,0 +1,46 @@
+#include <algorithm>
+
+#include "diagnostics/diagnostics.h"
+#include "ecosystems/assembly/assembly.h"
+#include "ecosystems/assembly/detail/diagnostic_list.h"
+
+namespace vossik {
+
+std::vector<Application> assemble_applications(std::span<const PythonAppRecord> python_records) {
+    std::vector<Application> applications;
+    for (const PythonAppRecord& record : python_records) {
+        // A uv workspace root without a [project] table only groups members.
+        if (record.is_application) applications.push_back(application_from_python_record(record));
+    }
+    // Node projects join here, in project order, once Node detection reports
+    // them; each joined or created application then goes through
+    // finish_joined_application.
+    settle_application_list(applications);
+    return applications;
+}
+
+void settle_application_list(std::vector<Application>& applications) {
+    retain_with_primary(applications);
+    std::stable_sort(applications.begin(), applications.end(), [](const Application& a, const Application& b) {
+        return a.application_dir < b.application_dir;
+    });
+}
+
+void finish_joined_application(Application& application) {
+    sort_technologies(application.technologies);
+    sort_dependency_sets(application.dependencies);
+    std::stable_sort(application.build_scripts.begin(), application.build_scripts.end(),
+                     [](const BuildScript& a, const BuildScript& b) { return a.name < b.name; });
+
+    application.evidence = collect_technology_evidence(application.technologies);
+    order_and_dedup_evidence(application.evidence);
+
+    const std::vector<std::string> primaries = collect_primary_names(application.technologies);
+    if (primaries.size() > 1) {
+        application.diagnostics.push_back(
+            multiple_primary_technologies_diagnostic(application.application_dir, primaries));
+    }
+    detail::order_and_dedup_diagnostics(application.diagnostics);
+}
+
+}  // namespace vossik

@@ -1,0 +1,99 @@
+// The assembly of applications: what the ecosystems found becomes the final
+// list of Application records. This is where a record turns into an
+// application or not, where technologies get their kind, role and
+// confidence, where evidence is ordered and de-duplicated, and where an
+// application without a primary technology is dropped. It reads no file and
+// keeps no state; the ecosystems' records are only read, and what is kept is
+// copied.
+//
+// Node projects are not detected yet. They will join the list between the
+// Python applications and the survival rule: each project merges into the
+// application of its directory or becomes one of its own (through
+// `merge_technology`, `build_script_argv` and the other shared rules below),
+// then `finish_joined_application` settles the target's orders, evidence and
+// diagnostics. `assemble_applications` marks the place.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecosystems/python/python_app.h"
+#include "model/records.h"
+
+namespace vossik {
+
+// The whole assembly over the Python records: one application per record
+// that is an application, then the survivors (those with a primary
+// technology) sorted by application_dir.
+[[nodiscard]] std::vector<Application> assemble_applications(std::span<const PythonAppRecord> python_records);
+
+// The application of one Python record: the "python" language technology and
+// one primary framework technology per framework name, the entrypoint of the
+// first finding that has one, the record's and the findings' diagnostics in
+// the common order without repeats, and copies of the rest.
+[[nodiscard]] Application application_from_python_record(const PythonAppRecord& record);
+
+// Removes every application without a "primary" technology and sorts the
+// rest by application_dir (stable).
+void settle_application_list(std::vector<Application>& applications);
+
+// After a Node project joined `application`: technologies, dependency sets
+// and build scripts in their orders; evidence rebuilt from the technologies;
+// VX101 when there are several primary technologies; diagnostics ordered and
+// de-duplicated.
+void finish_joined_application(Application& application);
+
+// --- Shared rules ---------------------------------------------------------
+
+// Merges `technology` into the first entry with the same name and kind (its
+// role becomes primary when the new one is, never the other way; evidence is
+// combined, ordered and de-duplicated; its confidence stays), or appends it.
+void merge_technology(std::vector<Technology>& technologies, Technology technology);
+
+// Technologies ordered by (role, kind, name), so primary frameworks lead.
+void sort_technologies(std::vector<Technology>& technologies);
+
+// Dependency sets ordered by (ecosystem, package manager), an absent manager
+// first.
+void sort_dependency_sets(std::vector<DependencySet>& dependencies);
+
+// The concatenated evidence of the technologies, in list order.
+[[nodiscard]] std::vector<Evidence> collect_technology_evidence(const std::vector<Technology>& technologies);
+
+// The names of the primary technologies, in list order.
+[[nodiscard]] std::vector<std::string> collect_primary_names(const std::vector<Technology>& technologies);
+
+// Whether some technology has the role "primary".
+[[nodiscard]] bool has_primary_technology(const std::vector<Technology>& technologies);
+
+// The applications that have a primary technology, in their order.
+void retain_with_primary(std::vector<Application>& applications);
+
+// Evidence order: path, then kind, then detail, bytewise; spans are not
+// compared. Use with a stable sort.
+[[nodiscard]] bool evidence_order_less(const Evidence& a, const Evidence& b);
+
+// Removes every entry equal in kind, path and detail to the entry kept
+// before it; the first of each run stays.
+void dedup_evidence(std::vector<Evidence>& evidence);
+
+// Stable sort by `evidence_order_less`, then `dedup_evidence`.
+void order_and_dedup_evidence(std::vector<Evidence>& evidence);
+
+// The "dependency-declared" evidence of every Python declaration named
+// exactly "cross-inertia", set by set and in declaration order, with the
+// declaration's raw text and group as detail.
+[[nodiscard]] std::vector<Evidence> collect_cross_inertia_evidence(const std::vector<DependencySet>& dependencies);
+
+// The argument vector of a build script command: the command split at
+// Unicode white space, empty pieces dropped. Absent when the command holds a
+// shell metacharacter (its meaning would depend on a shell) or no word.
+[[nodiscard]] std::optional<std::vector<std::string>> build_script_argv(std::string_view command);
+
+// The 14 characters that make a command need a shell.
+inline constexpr std::string_view kShellMetacharacters = "|&;<>()$`\\\n\r\"'";
+
+}  // namespace vossik

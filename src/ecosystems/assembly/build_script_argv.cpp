@@ -1,0 +1,24 @@
+#include "ecosystems/assembly/assembly.h"
+#include "ecosystems/node/workspace/text.h"
+
+namespace vossik {
+
+std::optional<std::vector<std::string>> build_script_argv(std::string_view command) {
+    // A metacharacter means pipes, redirections, substitutions or quoting: the
+    // words alone would run something other than what the shell would.
+    if (command.find_first_of(kShellMetacharacters) != std::string_view::npos) return std::nullopt;
+    std::vector<std::string> argv;
+    std::string_view rest = command;
+    while (true) {
+        rest = trim_unicode_white_space(rest);
+        if (rest.empty()) break;
+        std::size_t end = 1;
+        while (end < rest.size() && !starts_with_unicode_white_space(rest.substr(end))) ++end;
+        argv.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    if (argv.empty()) return std::nullopt;
+    return argv;
+}
+
+}  // namespace vossik

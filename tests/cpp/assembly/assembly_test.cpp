@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostics/diagnostics.h"
+#include "ecosystems/assembly/assembly.h"
+
+namespace vossik {
+namespace {
+
+Evidence evidence(std::string kind, std::string path, std::string detail, std::optional<Span> span = {}) {
+    return {std::move(kind), std::move(path), span, std::move(detail)};
+}
+
+std::string describe(const Technology& technology) {
+    return technology.name + " " + technology.kind + " " + technology.role + " " + technology.confidence;
+}
+
+std::vector<std::string> describe(const std::vector<Technology>& technologies) {
+    std::vector<std::string> found;
+    for (const Technology& technology : technologies) found.push_back(describe(technology));
+    return found;
+}
+
+std::vector<std::string> describe(const std::vector<Evidence>& list) {
+    std::vector<std::string> found;
+    for (const Evidence& entry : list) found.push_back(entry.path + " " + entry.kind + " " + entry.detail);
+    return found;
+}
+
+std::vector<std::string> dirs(const std::vector<Application>& applications) {
+    std::vector<std::string> found;
+    for (const Application& application : applications) found.push_back(application.application_dir);
+    return found;
+}
+
+PythonAppRecord record(std::string dir, std::vector<std::string> frameworks) {
+    PythonAppRecord built;
+    built.application_dir = std::move(dir);
+    built.technology_names = std::move(frameworks);
+    built.dependencies.ecosystem = "python";
+    built.dependencies.package_manager = "uv";
+    built.dependencies.manifests = {{"pyproject.toml", "pyproject"}};
+    return built;
+}
+
+Entrypoint entrypoint(std::string module) {
+    Entrypoint built;
+    built.kind = "asgi";
+    built.module = std::move(module);
+    built.attribute = "app";
+    return built;
+}
+
+TEST(PythonApplication, DjangoProject) {
+    PythonAppRecord django = record(".", {"django"});
+    django.name = "mysite";
+    django.evidence = {evidence("dependency-declared", "pyproject.toml", "Django>=4.2 in `project`"),
+                       evidence("marker-file", "setup.py", "setup.py mentions django (string scan; not executed)")};
+    django.python.requires_python = ">=3.11";
+    django.python.version_pins = {{".python-version", "3.12"}};
+    django.diagnostics = {make_literal_diagnostic(kVX300.code, kVX300.severity, kVX300.message_template, ".")};
+
+    const std::vector<Application> applications = assemble_applications(std::vector{django});
+    ASSERT_EQ(applications.size(), 1u);
+    const Application& application = applications[0];
+    EXPECT_EQ(application.application_dir, ".");
+    EXPECT_EQ(application.name, "mysite");
+    EXPECT_EQ(describe(application.technologies),
+              (std::vector<std::string>{"django framework primary high", "python language supporting high"}));
+    EXPECT_EQ(application.technologies[0].evidence, django.evidence);
+    EXPECT_EQ(application.technologies[1].evidence, django.evidence);
+    EXPECT_EQ(application.evidence, django.evidence);
+    EXPECT_EQ(application.entrypoint.has_value(), false);
+    ASSERT_TRUE(application.python.has_value());
+    EXPECT_EQ(application.python->requires_python, ">=3.11");
+    EXPECT_EQ(application.python->version_pins, django.python.version_pins);
+    EXPECT_FALSE(application.node.has_value());
+    EXPECT_TRUE(application.build_scripts.empty());
+    ASSERT_EQ(application.dependencies.size(), 1u);
+    EXPECT_EQ(application.dependencies[0].ecosystem, "python");
+    EXPECT_EQ(application.dependencies[0].package_manager, "uv");
+    EXPECT_EQ(application.diagnostics, django.diagnostics);
+}
+
+TEST(PythonApplication, FindingsGiveConfidenceEvidenceEntrypointAndDiagnostics) {
+    PythonAppRecord service = record("api", {"fastapi", "flask"});
+    service.evidence = {evidence("dependency-declared", "api/pyproject.toml", "flask in `project`")};
+    const Diagnostic vx101 = multiple_primary_technologies_diagnostic("api", {"fastapi", "flask"});
+    const Diagnostic vx104 = make_literal_diagnostic(kVX104.code, kVX104.severity, kVX104.message_template,
+                                                     "api/routes.py");
+    service.diagnostics = {vx101};
+
+    FrameworkFinding without_app;
+    without_app.technology = "fastapi";
+    without_app.confidence = "low";
+    without_app.evidence = {evidence("app-instance", "api/a.py", "first")};
+    without_app.diagnostics = {vx104, vx101};
+    FrameworkFinding with_app = without_app;
+    with_app.confidence = "medium";
+    with_app.evidence = {evidence("app-instance", "api/b.py", "second")};
+    with_app.entrypoint = entrypoint("api.b");
+    with_app.diagnostics = {vx104};
+    FrameworkFinding later_app = with_app;
+    later_app.entrypoint = entrypoint("api.c");
+    service.findings = {without_app, with_app, later_app};
+
+    const Application application = application_from_python_record(service);
+    // A name listed both by the record and by findings makes one technology;
+    // the first finding of that name sets confidence and evidence.
+    EXPECT_EQ(describe(application.technologies),
+              (std::vector<std::string>{"fastapi framework primary low", "flask framework primary high",
+                                        "python language supporting high"}));
+    EXPECT_EQ(application.technologies[0].evidence, without_app.evidence);
+    EXPECT_EQ(application.technologies[1].evidence, service.evidence);
+    ASSERT_TRUE(application.entrypoint.has_value());
+    EXPECT_EQ(application.entrypoint->module, "api.b");
+    // VX101 of the record and of a finding appear once; the path "api" sorts
+    // before "api/routes.py".
+    EXPECT_EQ(application.diagnostics, (std::vector<Diagnostic>{vx101, vx104}));
+}
+
+TEST(PythonApplication, AFindingAloneMakesItsFrameworkPrimary) {
+    PythonAppRecord service = record(".", {});
+    FrameworkFinding finding;
+    finding.technology = "fastapi";
+    finding.confidence = "medium";
+    service.findings = {finding};
+    EXPECT_EQ(describe(application_from_python_record(service).technologies),
+              (std::vector<std::string>{"fastapi framework primary medium", "python language supporting high"}));
+}
+
+TEST(AssembleApplications, SurvivalAndOrder) {
+    PythonAppRecord workspace_root = record(".", {"django"});
+    workspace_root.is_application = false;
+    PythonAppRecord no_framework = record("tools", {});
+    no_framework.diagnostics = {make_literal_diagnostic(kVX202.code, kVX202.severity, kVX202.message_template,
+                                                        "tools/pyproject.toml")};
+    const std::vector<PythonAppRecord> records{record("web", {"flask"}), workspace_root, no_framework,
+                                               record("api", {"fastapi"}), record("api/v2", {"django"}),
+                                               record("api-gw", {"flask"})};
+    EXPECT_EQ(dirs(assemble_applications(records)), (std::vector<std::string>{"api", "api-gw", "api/v2", "web"}));
+    EXPECT_TRUE(assemble_applications(std::vector{no_framework}).empty());
+    EXPECT_TRUE(assemble_applications({}).empty());
+
+    std::vector<PythonAppRecord> with_root{record("b", {"flask"}), record(".", {"flask"})};
+    EXPECT_EQ(dirs(assemble_applications(with_root)), (std::vector<std::string>{".", "b"}));
+}
+
+TEST(MergeTechnology, JoinsByNameAndKind) {
+    std::vector<Technology> list{
+        {"vite", "build-tool", "supporting", "high", {evidence("marker-file", "index.html", "index.html")}},
+        {"django", "framework", "primary", "high", {evidence("dependency-declared", "pyproject.toml", "d")}},
+    };
+    // Same name, other kind: a separate technology.
+    merge_technology(list, {"vite", "framework", "supporting", "low", {}});
+    ASSERT_EQ(list.size(), 3u);
+    // A primary merge promotes; evidence is combined, ordered, de-duplicated
+    // (span ignored); the confidence stays.
+    merge_technology(list, {"vite", "build-tool", "primary", "low",
+                            {evidence("marker-file", "index.html", "index.html", Span{1, 1, 1, 2}),
+                             evidence("dependency-declared", "package.json", "devDependencies:vite@^5")}});
+    EXPECT_EQ(describe(list[0]), "vite build-tool primary high");
+    EXPECT_EQ(describe(list[0].evidence), (std::vector<std::string>{"index.html marker-file index.html",
+                                                                    "package.json dependency-declared "
+                                                                    "devDependencies:vite@^5"}));
+    EXPECT_FALSE(list[0].evidence[0].span.has_value());
+    // A supporting merge never demotes.
+    merge_technology(list, {"django", "framework", "supporting", "low", {}});
+    EXPECT_EQ(describe(list[1]), "django framework primary high");
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(EvidenceOrder, PathKindDetailWithoutSpan) {
+    std::vector<Evidence> list{
+        evidence("marker-file", "b", "x"),
+        evidence("dependency-declared", "b", "y"),
+        evidence("dependency-declared", "a", "z", Span{3, 1, 3, 4}),
+        evidence("dependency-declared", "b", "y", Span{9, 9, 9, 9}),
+        evidence("dependency-declared", "a", "z"),
+        evidence("dependency-declared", "a", "z "),
+    };
+    order_and_dedup_evidence(list);
+    EXPECT_EQ(describe(list), (std::vector<std::string>{"a dependency-declared z", "a dependency-declared z ",
+                                                        "b dependency-declared y", "b marker-file x"}));
+    // The first of equal entries stays, with its span.
+    EXPECT_EQ(list[0].span, (Span{3, 1, 3, 4}));
+    EXPECT_FALSE(list[2].span.has_value());
+}
+
+TEST(BuildScriptArgv, SplitsOnlyShellFreeCommands) {
+    using Argv = std::optional<std::vector<std::string>>;
+    struct Case {
+        std::string command;
+        Argv argv;
+    };
+    const std::vector<Case> cases{
+        {"vite build --mode production", Argv{{"vite", "build", "--mode", "production"}}},
+        {"  next   build\t", Argv{{"next", "build"}}},
+        {"astro\xE3\x80\x80" "build\xC2\xA0--silent", Argv{{"astro", "build", "--silent"}}},  // U+3000, U+00A0
+        {"vite\xE2\x80\x83" "build", Argv{{"vite", "build"}}},                              // U+2003
+        {"caf\xC3\xA9 build", Argv{{"caf\xC3\xA9", "build"}}},
+        {"", std::nullopt},
+        {" \t\xE3\x80\x80 ", std::nullopt},
+        {"tsc && vite build", std::nullopt},
+        {"tsc; vite build", std::nullopt},
+        {"vite build | tee log", std::nullopt},
+        {"vite build > out", std::nullopt},
+        {"vite build < in", std::nullopt},
+        {"(vite build)", std::nullopt},
+        {"vite build --base=$BASE", std::nullopt},
+        {"vite build `pwd`", std::nullopt},
+        {"vite\\ build", std::nullopt},
+        {"vite build\n", std::nullopt},
+        {"vite build\r", std::nullopt},
+        {"vite build \"--mode\"", std::nullopt},
+        {"vite build '--mode'", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(build_script_argv(c.command), c.argv) << c.command;
+}
+
+TEST(FinishJoinedApplication, OrdersEvidenceAndMultiplePrimaries) {
+    Application application;
+    application.application_dir = "web";
+    application.technologies = {
+        {"python", "language", "supporting", "high", {evidence("dependency-declared", "web/pyproject.toml", "d")}},
+        {"nextjs", "framework", "primary", "high", {evidence("dependency-declared", "web/package.json", "n")}},
+        {"django", "framework", "primary", "high", {evidence("dependency-declared", "web/pyproject.toml", "d")}},
+    };
+    application.evidence = {evidence("marker-file", "stale", "replaced")};
+    DependencySet python_set;
+    python_set.ecosystem = "python";
+    python_set.package_manager = "uv";
+    DependencySet node_npm;
+    node_npm.ecosystem = "node";
+    node_npm.package_manager = "npm";
+    DependencySet node_unknown;
+    node_unknown.ecosystem = "node";
+    application.dependencies = {python_set, node_npm, node_unknown};
+    BuildScript build;
+    build.name = "build";
+    BuildScript analyse;
+    analyse.name = "analyse";
+    application.build_scripts = {build, analyse};
+    const Diagnostic vx308 = ambiguous_node_package_manager_diagnostic("web", {"npm", "yarn"});
+    application.diagnostics = {vx308, vx308};
+
+    finish_joined_application(application);
+    EXPECT_EQ(describe(application.technologies),
+              (std::vector<std::string>{"django framework primary high", "nextjs framework primary high",
+                                        "python language supporting high"}));
+    std::vector<std::string> sets;
+    for (const DependencySet& set : application.dependencies) {
+        sets.push_back(set.ecosystem + " " + set.package_manager.value_or("-"));
+    }
+    EXPECT_EQ(sets, (std::vector<std::string>{"node -", "node npm", "python uv"}));
+    EXPECT_EQ(application.build_scripts[0].name, "analyse");
+    EXPECT_EQ(describe(application.evidence),
+              (std::vector<std::string>{"web/package.json dependency-declared n",
+                                        "web/pyproject.toml dependency-declared d"}));
+    ASSERT_EQ(application.diagnostics.size(), 2u);
+    EXPECT_EQ(application.diagnostics[0].message, "multiple primary technologies detected in one application: "
+                                                  "django, nextjs");
+    EXPECT_EQ(application.diagnostics[0].path, "web");
+    EXPECT_EQ(application.diagnostics[1], vx308);
+
+    // One primary: no VX101.
+    Application single;
+    single.application_dir = ".";
+    single.technologies = {{"astro", "framework", "primary", "high", {}}};
+    finish_joined_application(single);
+    EXPECT_TRUE(single.diagnostics.empty());
+}
+
+TEST(CrossInertiaEvidence, ExactNameInPythonSetsOnly) {
+    DeclaredDep declared;
+    declared.name = "cross-inertia";
+    declared.raw = "cross-inertia>=0.1";
+    declared.group = "project";
+    declared.source = {"pyproject.toml", Span{7, 5, 7, 25}};
+    DeclaredDep other = declared;
+    other.name = "cross-inertia-extra";
+    DependencySet python_set;
+    python_set.ecosystem = "python";
+    python_set.declared = {other, declared};
+    DependencySet node_set;
+    node_set.ecosystem = "node";
+    node_set.declared = {declared};
+
+    const std::vector<Evidence> found = collect_cross_inertia_evidence({node_set, python_set});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(describe(found), (std::vector<std::string>{
+                                   "pyproject.toml dependency-declared cross-inertia>=0.1 in `project`"}));
+    EXPECT_EQ(found[0].span, (Span{7, 5, 7, 25}));
+}
+
+}  // namespace
+}  // namespace vossik
