@@ -16,12 +16,6 @@ namespace {
 // linear.
 constexpr std::size_t kLinearSearchLimit = 12;
 
-// Most arrays in manifests are short lists; starting with room for a few
-// saves the moves of early regrowth.
-constexpr std::size_t kInitialArrayCapacity = 4;
-// Tables under a header usually hold a handful of keys or more.
-constexpr std::size_t kInitialHeaderTableCapacity = 8;
-
 struct KeyPart {
     std::string text;
     ByteRange range;
@@ -186,7 +180,6 @@ private:
         v.kind = Kind::table;
         v.origin = origin;
         v.range = range;
-        v.table.reserve(origin == Origin::header ? kInitialHeaderTableCapacity : kInitialArrayCapacity);
         return v;
     }
 
@@ -380,7 +373,6 @@ private:
 
     void read_array(Value& v, std::size_t depth) {
         v.kind = Kind::array;
-        v.array.reserve(kInitialArrayCapacity);
         read_sequence(']', "array", [&] { read_value(v.array.emplace_back(), depth + 1); });
     }
 
