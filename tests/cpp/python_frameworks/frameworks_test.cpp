@@ -190,13 +190,13 @@ TEST(DetectFlask, DeclarationsFromEverySourceWithTheirGroups) {
     Scenario scenario;
     scenario.files = {{"pyproject.toml", "x"}, {"requirements-dev.txt", "flask[async]"}};
     scenario.declared = {dep("flask", "Flask (>=3.0,<4)", "poetry:group:web", "pyproject.toml"),
-                         dep("flask", "flask[async]", "requirements-dev.txt", "requirements-dev.txt")};
+                         dep("flask", "flask[async]", "group:requirements-dev.txt", "requirements-dev.txt")};
     const FrameworkDetection detection = run(detect_flask, scenario);
     EXPECT_EQ(detection.framework, "flask");
     EXPECT_EQ(details(detection.evidence),
               (std::vector<std::string>{
                   "dependency-declared pyproject.toml | Flask (>=3.0,<4) in `poetry:group:web`",
-                  "dependency-declared requirements-dev.txt | flask[async] in `requirements-dev.txt`"}));
+                  "dependency-declared requirements-dev.txt | flask[async] in `group:requirements-dev.txt`"}));
     EXPECT_TRUE(detection.findings.empty());
     EXPECT_TRUE(detection.diagnostics.empty());
 }
