@@ -159,6 +159,7 @@ TEST(ParsePyproject, PdmAndDefaultGroupsTakeAnyKindOfValue) {
     const PyProject p = parsed("[tool]\npdm = true\nuv.default-groups = [1, 2.5, 1979-05-27]\n");
     ASSERT_TRUE(p.tool->pdm);
     EXPECT_TRUE(p.tool->pdm->boolean);
+    EXPECT_EQ(parsed("tool.pdm = 'x'\n").tool->pdm->text, "x");
     const auto& groups = p.tool->uv->default_groups->array;
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].integer, 1);

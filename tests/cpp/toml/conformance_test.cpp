@@ -55,6 +55,9 @@ TEST(TomlConformance, ValidFilesDecodeToTheExpectedValues) {
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
 
+// No file of the 1.1 list tests 64-bit integer overflow alone (integers
+// beyond 64 bits are carried and judged by the pyproject mapping, whose tests
+// cover them), so every invalid file must be rejected here.
 TEST(TomlConformance, InvalidFilesAreRejected) {
     const auto files = listed_files("invalid/");
     ASSERT_FALSE(files.empty());
