@@ -21,7 +21,9 @@ from cpython_verdicts import accepts as cpython_accepts  # noqa: E402
 SNIPPETS = ["(", ")", "[", "]", "{", "}", ":", ",", "=", "*", "**", "if", "else", "for", "in", "lambda",
             "not", "await", "yield", "async", "match", "case", "type", "f'", "'", '"', "\\", "\n", "\t",
             " ", ";", ".", "@", "->", ":=", "import", "from", "as", "del", "return", "_", "1", "0x",
-            "pass", "try:", "except", "with", "global", "print", "!", "#", "u'", "b'", "'''"]
+            "pass", "try:", "except", "with", "global", "print", "!", "#", "u'", "b'", "'''",
+            "!r", ":>", "{x}", "{{", "}}", "\\N{", "\\x", "\\u", "rb'", "f\"", "0o", "0b", "1e", "j",
+            "\x0c", "\r", "\r\n", "\u00e9", "\u20ac", "else:", "elif", "finally:", "*", "nonlocal"]
 
 
 def mutate(text, rng):

@@ -297,7 +297,6 @@ void Lexer::indentation() {
     // Blank lines, comment-only lines and the end of the text leave the
     // indentation alone.
     if (eof() || s_[pos_] == '#' || is_newline(s_[pos_])) return;
-    if (s_[pos_] == '\\' && (is_newline(at(pos_ + 1)))) return;
     if (col == indents_.back()) {
         if (alt != alt_indents_.back()) {
             error("inconsistent use of tabs and spaces in indentation", start, pos_);

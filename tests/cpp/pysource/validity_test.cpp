@@ -45,6 +45,7 @@ const Valid kValid[] = {
     {"numbers", "x = [0, 00, 0_0, 0x_1F, 0o17, 0b1_0, 1_000.5e-1_0, .5j, 1., 1e5, 09.5, 0e0, 1if y else 2]\n"},
     {"strings", "x = 'a' \"b\" '''c''' r'\\d' u'y' '\\N{DIGIT ONE}' '\\777' '\\q'\ny = b'\\x00' Rb'x' rB'x'\n"},
     {"line continuation and form feed", "x = 1 + \\\n    2\n\fy = 3\n"},
+    {"continuation line at the start of a line", "def f():\n    return 1\n\\\ndef g():\n    return 2\n"},
     {"CR and CRLF line ends", "if x:\r\n    y = 1\r    z = 2\rw = 3"},
     {"byte-order mark", "\xEF\xBB\xBFx = 1\n"},
     {"non-ASCII identifiers", "\xC3\xA9t\xC3\xA9 = 1\n\xCF\x80 = 3.14\n_\xCC\x80 = 0\n"},
