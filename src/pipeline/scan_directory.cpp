@@ -1,16 +1,23 @@
 #include "fileset/utf8.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/upload_root.h"
+#include "walk/walk.h"
 
 namespace vossik {
 
-// Until the directory walk is attached, a scan sees an empty tree.
 ScanResult scan_directory(const std::string& root, const ScanOptions& options) {
-    UploadRoot start = discover_upload_root(std::filesystem::path(root), options.python, options.node);
-    FileSet files;
-    files.root = start.walk_root;
-    return run_detection_pipeline(files, options, to_lossy_utf8(root), std::move(start.upload_root),
-                                  std::move(start.scan_origin));
+    const std::filesystem::path root_path(root);
+    UploadRoot start = discover_upload_root(root_path, options.python, options.node);
+    const std::unique_ptr<FileSet> files = walk_scan_root(start.walk_root, options.max_files, options.follow_symlinks,
+                                                          options.extra_ignore_files, options.max_depth);
+    // Later reads may follow links exactly when the walk did.
+    files->follow_symlinks = options.follow_symlinks;
+    ScanResult result = run_detection_pipeline(*files, options, to_lossy_utf8(root), std::move(start.upload_root),
+                                               std::move(start.scan_origin));
+    if (files->walk_stopped_at_max_files || files->content_omitted || !files->problems.empty()) {
+        result.completeness = "partial";
+    }
+    return result;
 }
 
 }  // namespace vossik

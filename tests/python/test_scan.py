@@ -1,0 +1,99 @@
+"""`scan` over real trees: what the result says about an unusable root, the
+walk budget, entries that cannot be used, and application_dir."""
+
+import os
+
+import pytest
+
+import _vossik
+
+UNAVAILABLE = "scan root is unavailable: scan root does not exist or is not a directory"
+
+
+def codes(result):
+    return [d.code for d in result.diagnostics]
+
+
+def write(root, relative, content=b""):
+    path = root / relative
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(content)
+    return path
+
+
+@pytest.mark.parametrize("make_root", [lambda tmp: tmp / "missing", lambda tmp: write(tmp, "file.txt")])
+def test_unusable_root(tmp_path, make_root):
+    root = str(make_root(tmp_path))
+    result = _vossik.scan(root)
+    assert codes(result) == ["VX100", "VX800"]
+    assert (result.diagnostics[1].path, result.diagnostics[1].message) == (root, UNAVAILABLE)
+    assert (result.status, result.completeness, result.root) == ("complete", "partial", root)
+
+
+def test_empty_directory_is_complete(tmp_path):
+    result = _vossik.scan(tmp_path)
+    assert codes(result) == ["VX100"]
+    assert (result.status, result.completeness, result.file_requests) == ("complete", "complete", [])
+    assert (result.upload_root, result.scan_origin, result.workspace) == (".", ".", None)
+
+
+def test_walk_budget(tmp_path):
+    for i in range(10):
+        write(tmp_path, f"f{i}.txt")
+    assert _vossik.scan(tmp_path, max_files=10).completeness == "complete"
+    stopped = _vossik.scan(tmp_path, max_files=9)
+    assert codes(stopped) == ["VX100", "VX802"]
+    assert stopped.diagnostics[1].message == "scan budget exceeded (max_files=9); result is partial"
+    assert stopped.completeness == "partial"
+
+
+def test_fifo_named_like_an_ignore_file_does_not_block(tmp_path):
+    os.mkfifo(tmp_path / ".gitignore")
+    os.mkfifo(tmp_path / "pyproject.toml")
+    write(tmp_path, "a.py")
+    assert _vossik.scan(tmp_path).status == "complete"
+
+
+def test_name_that_is_not_utf8(tmp_path):
+    os.close(os.open(os.path.join(os.fsencode(tmp_path), b"caf\xe9.py"), os.O_CREAT | os.O_WRONLY, 0o600))
+    result = _vossik.scan(tmp_path)
+    omitted = [d for d in result.diagnostics if d.code == "VX801"]
+    assert [(d.path, d.message) for d in omitted] == [
+        ("caf\ufffd.py", "filesystem entry was omitted: path is not valid UTF-8")
+    ]
+    assert result.completeness == "partial"
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="permissions do not bind the superuser")
+def test_unreadable_directory_is_reported(tmp_path):
+    locked = tmp_path / "locked"
+    write(tmp_path, "locked/a.py")
+    locked.chmod(0)
+    try:
+        result = _vossik.scan(tmp_path)
+    finally:
+        locked.chmod(0o700)
+    assert "VX801" in codes(result)
+    assert result.completeness == "partial"
+
+
+@pytest.mark.parametrize(
+    "application_dir, code",
+    [
+        (".", "VX502"),
+        ("", "VX502"),
+        ("svc/./", "VX502"),
+        ("svc/app.py", "VX500"),
+        ("nowhere", "VX500"),
+        ("..", "VX501"),
+        ("svc/../..", "VX501"),
+        ("/tmp", "VX501"),
+        ("C:\\x", "VX501"),
+    ],
+)
+def test_application_dir(tmp_path, application_dir, code):
+    write(tmp_path, "svc/app.py")
+    result = _vossik.scan(tmp_path, application_dir=application_dir)
+    assert codes(result) == ["VX100", code]
+    assert result.diagnostics[1].message.split("`")[1] == application_dir
+    assert result.diagnostics[1].path is None
