@@ -66,9 +66,16 @@ std::string random_rules(std::mt19937& rng) {
     return text;
 }
 
-void fill(std::mt19937& rng, const TempTree& tree, const std::string& dir, int depth, std::set<std::string>& used) {
+struct Node {
+    std::string path;
+    bool is_dir;
+};
+
+void fill(std::mt19937& rng, const TempTree& tree, const std::string& dir, int depth, std::set<std::string>& used,
+          std::vector<Node>& nodes) {
     const auto add = [&](const std::string& relative, bool is_dir) {
         if (!used.insert(relative).second) return false;
+        nodes.push_back({relative, is_dir});
         if (is_dir) tree.dir(relative);
         return true;
     };
@@ -78,15 +85,104 @@ void fill(std::mt19937& rng, const TempTree& tree, const std::string& dir, int d
         const std::string path = prefix + pick(rng, kFileNames);
         if (add(path, false)) tree.file(path);
     }
-    if (chance(rng, 45)) {
-        const std::string path = prefix + ".gitignore";
-        if (add(path, false)) tree.file(path, random_rules(rng));
-    }
     if (depth >= 4) return;
     const int dirs = std::uniform_int_distribution<int>(0, depth == 0 ? 4 : 2)(rng);
     for (int i = 0; i < dirs; ++i) {
         const std::string path = prefix + pick(rng, kDirNames);
-        if (add(path, true)) fill(rng, tree, path, depth + 1, used);
+        if (add(path, true)) fill(rng, tree, path, depth + 1, used, nodes);
+    }
+}
+
+// A character of a name turned into a wildcard that still matches it.
+std::string blur_character(std::mt19937& rng, char c) {
+    switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+        case 0:
+            return "?";
+        case 1:
+            return std::string("[") + c + "x]";
+        case 2:
+            return "*";
+        default:
+            return std::string("[!") + (c == 'q' ? 'r' : 'q') + "]";
+    }
+}
+
+std::string escape_name(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
+        out += c;
+    }
+    if (!out.empty() && (out.front() == '#' || out.front() == '!')) out.insert(out.begin(), '\\');
+    if (!out.empty() && out.back() == ' ') out.insert(out.end() - 1, '\\');
+    return out;
+}
+
+// A rule made from a path that exists below the ignore file's directory, so
+// that anchored, multi-component and "**" rules really meet their paths.
+std::string rule_for(std::mt19937& rng, const std::string& relative, bool is_dir) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = relative.find('/', start);
+        parts.push_back(relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::vector<std::string> pattern;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const int choice = std::uniform_int_distribution<int>(0, 9)(rng);
+        if (choice == 0 && i + 1 < parts.size()) {
+            pattern.push_back("**");
+        } else if (choice == 1) {
+            pattern.push_back("*");
+        } else if (choice == 2 && !parts[i].empty()) {
+            std::string blurred = escape_name(parts[i]);
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, parts[i].size() - 1)(rng);
+            const std::string head = escape_name(parts[i].substr(0, at));
+            const std::string tail = escape_name(parts[i].substr(at + 1));
+            const char c = parts[i][at];
+            blurred = (c == '\\' || c == '[' || c == ']' || c == '!' || c == '/') ? escape_name(parts[i])
+                                                                                   : head + blur_character(rng, c) + tail;
+            pattern.push_back(blurred);
+        } else {
+            pattern.push_back(escape_name(parts[i]));
+        }
+    }
+    std::string rule;
+    if (chance(rng, 30)) rule += "!";
+    if (chance(rng, 15)) {
+        rule += "**/";
+    } else if (chance(rng, 30)) {
+        rule += "/";
+    }
+    for (std::size_t i = 0; i < pattern.size(); ++i) rule += (i ? "/" : "") + pattern[i];
+    if (chance(rng, 10)) rule += "/**";
+    if (is_dir && chance(rng, 40)) rule += "/";
+    return rule;
+}
+
+void write_ignore_files(std::mt19937& rng, const TempTree& tree, const std::vector<Node>& nodes) {
+    std::vector<std::string> dirs = {""};
+    for (const Node& node : nodes)
+        if (node.is_dir) dirs.push_back(node.path);
+    for (const std::string& dir : dirs) {
+        if (!chance(rng, 45)) continue;
+        const std::string prefix = dir.empty() ? "" : dir + "/";
+        std::vector<const Node*> below;
+        for (const Node& node : nodes)
+            if (node.path.size() > prefix.size() && node.path.compare(0, prefix.size(), prefix) == 0)
+                below.push_back(&node);
+        std::string text;
+        const int lines = std::uniform_int_distribution<int>(1, 6)(rng);
+        for (int i = 0; i < lines; ++i) {
+            if (!below.empty() && chance(rng, 50)) {
+                const Node& node = *pick(rng, below);
+                text += rule_for(rng, node.path.substr(prefix.size()), node.is_dir) + "\n";
+            } else {
+                text += random_rule(rng) + "\n";
+            }
+        }
+        tree.file(prefix + ".gitignore", text);
     }
 }
 
@@ -121,11 +217,17 @@ TEST(WalkGitAgreement, RandomTreesListWhatGitLists) {
     for (int i = 0; i < kTrees; ++i) {
         const TempTree tree;
         std::set<std::string> used;
-        fill(rng, tree, "", 0, used);
+        std::vector<Node> nodes;
+        fill(rng, tree, "", 0, used, nodes);
+        write_ignore_files(rng, tree, nodes);
         const std::string init = run("cd '" + tree.root().string() + "' && HOME='" + home.root().string() +
                                      "' GIT_CONFIG_NOSYSTEM=1 git init -q 2>&1 && echo ok");
         ASSERT_EQ(init, "ok\n") << "git is needed for this test";
-        if (chance(rng, 40)) tree.file(".git/info/exclude", random_rules(rng));
+        if (chance(rng, 40)) {
+            std::string text = random_rules(rng);
+            if (!nodes.empty()) text += rule_for(rng, pick(rng, nodes).path, false) + "\n";
+            tree.file(".git/info/exclude", text);
+        }
 
         const auto files = walk_scan_root(tree.root(), std::nullopt, false, {}, std::nullopt);
         std::set<std::string> walked;

@@ -168,6 +168,21 @@ TEST(WalkIgnore, OversizedGitignoreIsRecordedButNotUsed) {
     EXPECT_TRUE(files->problems.empty());
 }
 
+// A sparse gigabyte ignore file and a gigabyte binary: sizes are recorded,
+// and nothing past the read cap is ever read.
+TEST(WalkIgnore, GigabyteFilesAreNeverReadWhole) {
+    TempTree tree;
+    tree.file("sub/.gitignore", "");
+    std::filesystem::resize_file(tree.path("sub/.gitignore"), std::uint64_t{1} << 30);
+    tree.file("blob.bin", "");
+    std::filesystem::resize_file(tree.path("blob.bin"), std::uint64_t{3} << 30);
+    tree.file("sub/a.py");
+    const auto files = walk(tree.root());
+    EXPECT_EQ(paths(*files), (Paths{"blob.bin", "sub/.gitignore", "sub/a.py"}));
+    EXPECT_EQ(files->inventory.at("blob.bin"), std::uint64_t{3} << 30);
+    EXPECT_TRUE(files->problems.empty());
+}
+
 TEST(WalkLinks, NotFollowedByDefault) {
     TempTree tree;
     tree.file("real/a.txt", "abc");
