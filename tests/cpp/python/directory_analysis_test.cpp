@@ -48,8 +48,10 @@ FrameworkDetection context_probe(const PythonDetectorContext& context) {
 
 constexpr PythonDetector kFakes[] = {fake_fastapi, fake_django, context_probe};
 
-PythonAppRecord analyze(std::unique_ptr<FileSet>& files, std::string_view directory = "") {
-    return analyze_python_directory_with(*files, directory, std::nullopt, kFakes);
+PythonAppRecord analyze(std::unique_ptr<FileSet>& files, std::string_view directory = "",
+                        const std::optional<std::string>& hint = std::nullopt) {
+    RequirementsBudget budget;
+    return analyze_python_directory_with(*files, directory, hint, kFakes, budget);
 }
 
 Strings codes(const PythonAppRecord& record) {
@@ -224,7 +226,7 @@ TEST(PythonDirectory, DeclarationsFromEverySourceSortedByNameThenPath) {
 
 TEST(PythonDirectory, TwoFrameworksGiveSortedNamesAndAWarning) {
     auto files = inventory({{"pyproject.toml", "[project]\nname = 'a'\ndependencies = ['fastapi', 'Django']\n"}});
-    const PythonAppRecord record = analyze_python_directory_with(*files, "", "main:app", kFakes);
+    const PythonAppRecord record = analyze(files, "", "main:app");
     EXPECT_EQ(record.technology_names, (Strings{"django", "fastapi"}));
     ASSERT_EQ(codes(record), Strings{"VX101"});
     EXPECT_EQ(record.diagnostics[0].message, "multiple primary technologies detected in one application: django, fastapi");

@@ -40,5 +40,34 @@ TEST(PythonApplications, NothingPythonGivesNoRecords) {
     EXPECT_TRUE(discover_python_applications(*files, std::nullopt, ".", std::nullopt).empty());
 }
 
+// Many directories including one shared file would otherwise read it, and
+// copy its declarations, once per directory.
+TEST(PythonApplications, SharedIncludesDrawOnOneBudgetForTheRun) {
+    std::string shared;
+    for (int i = 0; i < 1000; ++i) shared += "pkg" + std::to_string(i) + "\n";
+    std::vector<testing::TestFile> list{{"shared.txt", shared}};
+    for (int i = 0; i < 300; ++i) list.push_back({"d" + std::to_string(1000 + i) + "/requirements.txt", "-r ../shared.txt\n"});
+    auto files = inventory(list);
+    const std::vector<PythonAppRecord> records = discover_python_applications(*files, std::nullopt, ".", std::nullopt);
+    ASSERT_EQ(records.size(), 300u);
+    std::size_t total = 0;
+    for (const PythonAppRecord& record : records) total += record.dependencies.declared.size();
+    EXPECT_EQ(total, kMaxRequirementsDeclarationsPerRun);
+    EXPECT_EQ(records.front().dependencies.declared.size(), 1000u);
+    EXPECT_TRUE(records.back().dependencies.declared.empty());
+
+    // Bytes count as well as declarations: a shared file of comments alone.
+    const std::string comments(1u << 20, '#');
+    std::vector<testing::TestFile> comment_list{{"shared.txt", comments + "\nlast\n"}};
+    for (int i = 0; i < 40; ++i)
+        comment_list.push_back({"d" + std::to_string(100 + i) + "/requirements.txt", "-r ../shared.txt\n"});
+    auto comment_files = inventory(comment_list);
+    comment_files->max_file_bytes = 4u << 20;
+    const auto comment_records = discover_python_applications(*comment_files, std::nullopt, ".", std::nullopt);
+    ASSERT_EQ(comment_records.size(), 40u);
+    EXPECT_EQ(comment_records.front().dependencies.declared.size(), 1u);
+    EXPECT_TRUE(comment_records.back().dependencies.declared.empty());
+}
+
 }  // namespace
 }  // namespace vossik

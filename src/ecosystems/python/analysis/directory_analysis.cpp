@@ -135,7 +135,8 @@ void merge_framework_detection(PythonAppRecord& accumulator, FrameworkDetection 
 
 PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view directory_text,
                                               const std::optional<std::string>& entrypoint_hint,
-                                              std::span<const PythonDetector> detectors) {
+                                              std::span<const PythonDetector> detectors,
+                                              RequirementsBudget& budget) {
     const std::string directory(detail::root_as_empty(directory_text));
     const std::string display_dir = directory.empty() ? "." : directory;
     const PythonManifestScan scan = collect_python_manifests(files, directory);
@@ -149,7 +150,7 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
         pyproject = std::move(reading.pyproject);
         if (pyproject) declared = collect_pyproject_dependencies(*pyproject, *scan.pyproject_path);
     }
-    parse_requirements_files(files, scan.requirement_files, declared);
+    parse_requirements_files(files, scan.requirement_files, declared, budget);
 
     std::optional<std::string> script_requires_python;
     for (const std::string& path : scan.inline_scripts) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ecosystems/python/python_app.h"
+#include "ecosystems/python/sources/dependency_sources.h"
 #include "fileset/file_set.h"
 
 namespace vossik {
@@ -40,7 +41,8 @@ struct PythonCandidate {
     const FileSet& files, const std::optional<std::string>& application_dir, std::string_view scan_origin,
     const std::optional<std::string>& entrypoint);
 
-// The per-directory analysis of each candidate, in candidate order.
+// The per-directory analysis of each candidate, in candidate order, with one
+// requirements budget for all of them.
 [[nodiscard]] std::vector<PythonAppRecord> analyze_python_candidates(FileSet& files,
                                                                     const std::vector<PythonCandidate>& candidates);
 
@@ -53,11 +55,13 @@ struct PythonCandidate {
 [[nodiscard]] PythonAppRecord analyze_python_directory(FileSet& files, std::string_view directory,
                                                       const std::optional<std::string>& entrypoint_hint);
 
-// The same with the detectors given, run in the order given.
+// The same with the detectors given, run in the order given, and the
+// requirements budget of the whole run.
 using PythonDetector = FrameworkDetection (*)(const PythonDetectorContext&);
 [[nodiscard]] PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view directory,
                                                            const std::optional<std::string>& entrypoint_hint,
-                                                           std::span<const PythonDetector> detectors);
+                                                           std::span<const PythonDetector> detectors,
+                                                           RequirementsBudget& budget);
 
 // Appends the detection to the record: its framework name (when present) to
 // the technology names, its findings, evidence and diagnostics to the lists.

@@ -3,19 +3,25 @@
 #include "ecosystems/python/analysis/python_analysis.h"
 
 namespace vossik {
+namespace {
+
+constexpr std::array<PythonDetector, 3> kDetectors{detect_django, analyze_fastapi_application, detect_flask};
+
+}  // namespace
 
 PythonAppRecord analyze_python_directory(FileSet& files, std::string_view directory,
                                          const std::optional<std::string>& entrypoint_hint) {
-    static constexpr std::array<PythonDetector, 3> kDetectors{detect_django, analyze_fastapi_application,
-                                                              detect_flask};
-    return analyze_python_directory_with(files, directory, entrypoint_hint, kDetectors);
+    RequirementsBudget budget;
+    return analyze_python_directory_with(files, directory, entrypoint_hint, kDetectors, budget);
 }
 
 std::vector<PythonAppRecord> analyze_python_candidates(FileSet& files, const std::vector<PythonCandidate>& candidates) {
     std::vector<PythonAppRecord> records;
     records.reserve(candidates.size());
+    RequirementsBudget budget;
     for (const PythonCandidate& candidate : candidates)
-        records.push_back(analyze_python_directory(files, candidate.directory, candidate.entrypoint_hint));
+        records.push_back(
+            analyze_python_directory_with(files, candidate.directory, candidate.entrypoint_hint, kDetectors, budget));
     return records;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,19 @@ inline constexpr int kMaxRequirementsIncludeDepth = 5;
 // work and output. This many array elements are looked at in all; the
 // expansion stops there.
 inline constexpr std::size_t kMaxDependencyGroupSteps = 100'000;
+
+// Requirements files are the one source that many directories can share
+// through includes, so one small file read once per directory could multiply
+// into unbounded work and memory. One budget serves every directory of a
+// discovery run: files that no longer fit in the bytes left are not read, and
+// declarations beyond the count are dropped.
+inline constexpr std::uint64_t kMaxRequirementsBytesPerRun = 32ull << 20;
+inline constexpr std::size_t kMaxRequirementsDeclarationsPerRun = 200'000;
+
+struct RequirementsBudget {
+    std::uint64_t bytes_left = kMaxRequirementsBytesPerRun;
+    std::size_t declarations_left = kMaxRequirementsDeclarationsPerRun;
+};
 
 struct InlineScriptMetadata {
     std::vector<DeclaredDep> declared;
@@ -53,14 +67,18 @@ void collect_poetry_dependency_table(const TomlValue& table, std::string_view gr
 [[nodiscard]] InlineScriptMetadata parse_inline_script_metadata(std::string_view text,
                                                                 std::string_view path);
 
-// Each listed file in order, with one visited set for all of them.
+// Each listed file in order, with one visited set for all of them; the
+// first form with a budget of its own.
 void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths,
                               std::vector<DeclaredDep>& out);
+void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths,
+                              std::vector<DeclaredDep>& out, RequirementsBudget& budget);
 
 // One requirements file at `depth` includes below a listed one. A path is
 // visited at most once, whether or not it could be read.
 void parse_requirements_file(FileSet& files, std::string_view path, int depth,
-                             std::vector<DeclaredDep>& out, std::set<std::string, std::less<>>& visited);
+                             std::vector<DeclaredDep>& out, std::set<std::string, std::less<>>& visited,
+                             RequirementsBudget& budget);
 
 // "a/./b/../c" -> "a/c": empty and "." pieces dropped, ".." removing the
 // piece before it (and nothing at the top, so the result never leaves the

@@ -92,21 +92,38 @@ std::string requirements_file_group(std::string_view normalized_path) {
 }
 
 void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths, std::vector<DeclaredDep>& out) {
+    RequirementsBudget budget;
+    parse_requirements_files(files, paths, out, budget);
+}
+
+void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths, std::vector<DeclaredDep>& out,
+                              RequirementsBudget& budget) {
     std::set<std::string, std::less<>> visited;
-    for (const std::string& path : paths) parse_requirements_file(files, path, 0, out, visited);
+    for (const std::string& path : paths) parse_requirements_file(files, path, 0, out, visited, budget);
 }
 
 void parse_requirements_file(FileSet& files, std::string_view path, int depth, std::vector<DeclaredDep>& out,
-                             std::set<std::string, std::less<>>& visited) {
+                             std::set<std::string, std::less<>>& visited, RequirementsBudget& budget) {
     if (depth > kMaxRequirementsIncludeDepth) return;
     const std::string normalized = normalize_repository_path(path);
-    if (!visited.insert(normalized).second) return;
+    if (!visited.insert(normalized).second || budget.bytes_left == 0) return;
     const std::optional<std::string> text = file_set_read(files, normalized);
     if (!text) return;
+    if (text->size() > budget.bytes_left) {
+        budget.bytes_left = 0;
+        return;
+    }
+    budget.bytes_left -= text->size();
+    const std::string group = requirements_file_group(normalized);
+    const auto declare = [&](std::string_view requirement) {
+        if (budget.declarations_left == 0) return;
+        const std::size_t before = out.size();
+        detail::declare(out, requirement, group, normalized);
+        budget.declarations_left -= out.size() - before;
+    };
     const std::size_t slash = normalized.rfind('/');
     const std::string_view directory =
         slash == std::string::npos ? std::string_view() : std::string_view(normalized).substr(0, slash);
-    const std::string group = requirements_file_group(normalized);
 
     const std::string joined = join_continued_lines(*text);
     const std::string_view all(joined);
@@ -121,11 +138,11 @@ void parse_requirements_file(FileSet& files, std::string_view path, int depth, s
         if (line.empty() || line.starts_with('#')) continue;
         if (const auto name = included_name(line)) {
             const std::string include = directory.empty() ? std::string(*name) : std::string(directory) + "/" + std::string(*name);
-            parse_requirements_file(files, include, depth + 1, out, visited);
+            parse_requirements_file(files, include, depth + 1, out, visited, budget);
         } else if (line.starts_with('-')) {
-            if (const auto egg = egg_name(line)) detail::declare(out, *egg, group, normalized);
+            if (const auto egg = egg_name(line)) declare(*egg);
         } else {
-            detail::declare(out, line, group, normalized);
+            declare(line);
         }
     }
 }
