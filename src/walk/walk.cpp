@@ -29,6 +29,12 @@ using walk_detail::RulesLayer;
 // descriptors.
 constexpr std::size_t kMaxOpenDirectories = 64;
 
+// Longest relative path of a directory the walk enters. Every frame keeps
+// its path, so without a bound a hostile chain of directories would cost
+// memory quadratic in its depth; nothing longer could be opened by path
+// afterwards anyway.
+constexpr std::size_t kMaxDirectoryPathBytes = 4096;
+
 constexpr std::string_view kRootProblem = "scan root does not exist or is not a directory";
 
 struct Identity {
@@ -152,17 +158,21 @@ private:
     }
 
     // Reopens the current directory from the nearest ancestor still open,
-    // one component at a time, and checks that it is the directory that was
-    // listed.
+    // one component at a time, and checks that each is the directory that
+    // was listed. The directories passed on the way keep their descriptors
+    // when they are within the budget below the current one, so climbing
+    // back further costs nothing more.
     bool reopen_current() {
-        std::size_t open_index = stack_.size() - 1;
+        const std::size_t top = stack_.size() - 1;
+        std::size_t open_index = top;
         while (stack_[open_index].fd < 0) --open_index;
+        const std::size_t keep_from = top + 1 > kMaxOpenDirectories ? top + 1 - kMaxOpenDirectories : 0;
         int fd = stack_[open_index].fd;
-        bool owned = false;
-        for (std::size_t i = open_index + 1; i < stack_.size(); ++i) {
-            const Frame& frame = stack_[i];
+        bool held_by_frame = true;
+        for (std::size_t i = open_index + 1; i <= top; ++i) {
+            Frame& frame = stack_[i];
             const int next = walk_detail::open_subdirectory(fd, frame.name, frame.entered_through_link);
-            if (owned) walk_detail::close_descriptor(fd);
+            if (!held_by_frame) walk_detail::close_descriptor(fd);
             if (next < 0) return false;
             struct stat status {};
             if (::fstat(next, &status) != 0 || Identity{status.st_dev, status.st_ino} != frame.identity) {
@@ -170,9 +180,9 @@ private:
                 return false;
             }
             fd = next;
-            owned = true;
+            held_by_frame = i >= keep_from;
+            if (held_by_frame) frame.fd = next;
         }
-        stack_.back().fd = fd;
         return true;
     }
 
@@ -256,6 +266,11 @@ private:
         if (pruned(frame, entry.name)) return;
         const std::uint64_t depth = frame.depth + 1;
         if (max_depth_ && depth > *max_depth_) return;
+        if (relative.size() > kMaxDirectoryPathBytes) {
+            walker_problem("directory " + quoted_relative(relative) + " is nested too deeply: its path exceeds " +
+                           std::to_string(kMaxDirectoryPathBytes) + " bytes");
+            return;
+        }
         const int fd = walk_detail::open_subdirectory(frame.fd, entry.name, through_link);
         if (fd < 0) {
             walker_problem("cannot open directory " + quoted_relative(relative) + ": " + walk_detail::error_text(errno));

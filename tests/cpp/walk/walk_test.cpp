@@ -1,6 +1,11 @@
 #include "walk/walk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -255,6 +260,31 @@ TEST(WalkDepth, DeepTreesAreWalkedCompletely) {
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), expected);
     EXPECT_TRUE(files->problems.empty());
+}
+
+// A chain of directories whose paths outgrow what path-based calls accept:
+// built and removed through descriptors only.
+TEST(WalkDepth, OverlongDirectoryPathsAreNotEntered) {
+    TempTree tree;
+    const std::string name(200, 'n');
+    int fd = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 1; level <= 25; ++level) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        ::close(::openat(fd, "f", O_WRONLY | O_CREAT, 0644));
+    }
+    ::close(fd);
+    const auto files = walk(tree.root());
+    std::system(("rm -rf '" + tree.root().string() + "/" + name + "'").c_str());
+
+    EXPECT_EQ(files->inventory.size(), 20u);  // a directory path of 20 names is 4019 bytes, of 21 names 4220
+    ASSERT_EQ(files->problems.size(), 1u);
+    EXPECT_EQ(files->problems[0].path, tree.root().string());
+    EXPECT_TRUE(files->problems[0].message.ends_with("is nested too deeply: its path exceeds 4096 bytes"));
 }
 
 }  // namespace
