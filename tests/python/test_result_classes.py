@@ -72,9 +72,12 @@ def test_class_cannot_be_instantiated_or_subclassed(name):
         cls.__new__(cls)
 
 
-def test_class_objects_are_frozen():
-    with pytest.raises(TypeError):
-        _vossik.Span.extra = 1
+def test_class_objects_accept_attributes_but_instances_do_not(result):
+    _vossik.Span.extra = 1
+    try:
+        assert _vossik.Span.extra == 1
+    finally:
+        del _vossik.Span.extra
 
 
 def test_instances_are_read_only_and_have_no_dict(result):

@@ -268,9 +268,9 @@ PyType_Slot diagnostic_slots[] = {
     {0, nullptr},
 };
 
-// Not instantiable from Python, not a base type, and frozen once built.
-constexpr unsigned int class_flags =
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE;
+// Not instantiable from Python and not a base type. The class objects stay
+// open to attribute assignment, like ordinary classes; instances do not.
+constexpr unsigned int class_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
 
 template <class Record>
 constexpr PyType_Spec describe_class(const char* name, PyType_Slot* slots) {
