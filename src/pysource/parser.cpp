@@ -1190,7 +1190,7 @@ void Parser::simple_statement(Sink sink, Statement* st) {
                 Ex value;
                 if (starts_expression(cur())) value = star_expressions();
                 if (!failed_ && sink.returns) {
-                    sink.returns->push_back(value.kind == EK::constant && !value.paren ? ExprOutline{} : outline(value));
+                    sink.returns->push_back(outline(value));
                 }
                 return;
             }

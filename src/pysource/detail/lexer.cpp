@@ -535,23 +535,22 @@ bool Lexer::check_literal_body(std::size_t literal, std::size_t begin, std::size
             }
         } else if (!bytes && e == 'N') {
             std::size_t j = i + 2;
-            bool ok = j < end && s_[j] == '{';
-            if (ok) {
-                ++j;
-                const std::size_t name_begin = j;
-                while (j < end && s_[j] != '}' &&
-                       (is_ascii_alpha(s_[j]) || is_digit(s_[j]) || s_[j] == ' ' || s_[j] == '-')) {
-                    ++j;
-                }
-                ok = j < end && s_[j] == '}' && j > name_begin;
-            }
-            if (!ok) {
+            const bool braced = j < end && s_[j] == '{';
+            std::size_t close = braced ? s_.find('}', j) : std::string_view::npos;
+            if (close != std::string_view::npos && close >= end) close = std::string_view::npos;
+            if (close == std::string_view::npos || close == j + 1) {
                 error("(unicode error) 'unicodeescape' codec can't decode bytes in position " + rel +
                           ": malformed \\N character escape",
                       i, i + 2);
                 return false;
             }
-            i = j;
+            if (!is_character_name(s_.substr(j + 1, close - j - 1))) {
+                error("(unicode error) 'unicodeescape' codec can't decode bytes in position " + rel +
+                          ": unknown Unicode character name",
+                      i, close + 1);
+                return false;
+            }
+            i = close;
             continue;
         }
         ++i;  // the escaped character is never a backslash we should look at

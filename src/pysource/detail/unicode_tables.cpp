@@ -2362,4 +2362,17 @@ extern const CodeRange kNonPrintable[] = {
 };
 extern const std::size_t kNonPrintable_size = 28;
 
+extern const CodeRange kUnifiedIdeographs[] = {
+    {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},
+    {0x20000, 0x2A6DF},
+    {0x2A700, 0x2B739},
+    {0x2B740, 0x2B81D},
+    {0x2B820, 0x2CEA1},
+    {0x2CEB0, 0x2EBE0},
+    {0x30000, 0x3134A},
+    {0x31350, 0x323AF},
+};
+extern const std::size_t kUnifiedIdeographs_size = 9;
+
 }  // namespace vossik::pysource::detail

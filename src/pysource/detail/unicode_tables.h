@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace vossik::pysource::detail {
 
@@ -21,7 +22,15 @@ extern const CodeRange kXidContinue[];
 extern const std::size_t kXidContinue_size;
 extern const CodeRange kNonPrintable[];
 extern const std::size_t kNonPrintable_size;
+extern const CodeRange kUnifiedIdeographs[];  // named algorithmically
+extern const std::size_t kUnifiedIdeographs_size;
+extern const std::uint64_t kCharacterNameHashes[];  // sorted
+extern const std::size_t kCharacterNameHashes_size;
 
 bool in_ranges(const CodeRange* table, std::size_t size, std::uint32_t cp);
+
+// Whether a "\\N{...}" escape accepts `name`: a character name or alias,
+// in any letter case, or an algorithmic ideograph or Hangul syllable name.
+bool is_character_name(std::string_view name);
 
 }  // namespace vossik::pysource::detail
