@@ -139,6 +139,7 @@ private:
             frame.has_layer = true;
         }
         ancestors_.insert(frame.identity);
+        entered_.insert(frame.identity);
         stack_.push_back(std::move(frame));
         if (stack_.size() > kMaxOpenDirectories) {
             Frame& far = stack_[stack_.size() - 1 - kMaxOpenDirectories];
@@ -288,6 +289,15 @@ private:
             walk_detail::close_descriptor(fd);
             return;
         }
+        // Links may reach one directory by many paths, and a few links per
+        // level multiply them without bound; through a link, a directory is
+        // only entered the first time it is met.
+        if (through_link && entered_.count(identity) != 0) {
+            walker_problem("directory " + quoted_relative(relative) +
+                           " leads to a directory already walked; not walked again");
+            walk_detail::close_descriptor(fd);
+            return;
+        }
         Frame child;
         child.fd = fd;
         child.relative = std::move(relative);
@@ -347,6 +357,7 @@ private:
     std::vector<Frame> stack_;
     std::vector<RulesLayer> layers_;
     std::multiset<Identity> ancestors_;
+    std::set<Identity> entered_;
     bool stopped_ = false;
 };
 

@@ -228,6 +228,31 @@ TEST(WalkLinks, BrokenLinksAndLoopsAreReportedNotFollowed) {
     EXPECT_EQ(files->problems[2].message, "metadata unavailable: Too many levels of symbolic links");
 }
 
+// Two links per level to the next level: 2^20 paths if every path were
+// walked. Each directory is entered through links only once.
+TEST(WalkLinks, LinkFanOutIsWalkedOncePerDirectory) {
+    TempTree tree;
+    constexpr int kLevels = 20;
+    for (int level = 0; level < kLevels; ++level) {
+        const std::string dir = "d" + std::to_string(level);
+        tree.file(dir + "/f.txt");
+        if (level + 1 < kLevels) {
+            tree.link(dir + "/x", "../d" + std::to_string(level + 1));
+            tree.link(dir + "/y", "../d" + std::to_string(level + 1));
+        }
+    }
+    const auto files = walk(tree.root(), {.follow_symlinks = true});
+    // d0/f.txt, d0/x/f.txt, d0/x/x/f.txt ... down the x links, then each real
+    // directory once more under its own name; every y link meets a directory
+    // already walked.
+    EXPECT_EQ(files->inventory.size(), static_cast<std::size_t>(2 * kLevels - 1));
+    EXPECT_TRUE(files->inventory.count("d0/x/x/f.txt"));
+    EXPECT_TRUE(files->inventory.count("d7/f.txt"));
+    EXPECT_FALSE(files->inventory.count("d0/y/f.txt"));
+    ASSERT_FALSE(files->problems.empty());
+    EXPECT_EQ(files->problems.back().message, "directory `d18/y` leads to a directory already walked; not walked again");
+}
+
 TEST(WalkNames, NonUtf8PathsAreReportedWithLossyText) {
     TempTree tree;
     tree.file("bad\xff/x.py");
