@@ -84,7 +84,7 @@ private:
         } else if (cur_.peek() == '\r') {
             cur_.fail_here("carriage return not followed by a line feed");
         } else {
-            cur_.fail_here("expected a line break after a value, found " + describe_char(cur_));
+            cur_.fail_here("expected a line break, found " + describe_char(cur_));
         }
     }
 
@@ -161,7 +161,10 @@ private:
     }
 
     Value& insert(Value& table, KeyPart& key, Value value) {
-        table.table.emplace_back(std::move(key.text), key.range, std::move(value));
+        Entry& entry = table.table.emplace_back();
+        entry.key = std::move(key.text);
+        entry.key_range = key.range;
+        entry.value = std::move(value);
         if (table.index_id == 0 && table.table.size() > kLinearSearchLimit) {
             table.index_id = next_index_id_++;
             for (std::size_t i = 0; i < table.table.size(); ++i) {

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected{"a = \"\\uD800\"\n", 5, "escape sequence is not a Unicode scalar value"},
                       Rejected{"a = 1979-02-29\n", 4, "date out of range"},
                       Rejected{"a = 1\rb = 2\n", 5, "carriage return not followed by a line feed"},
-                      Rejected{"a = 1 b = 2\n", 6, "expected a line break after a value, found `b`"},
+                      Rejected{"a = 1 b = 2\n", 6, "expected a line break, found `b`"},
                       Rejected{"a = \"x\xFF\"\n", 6, "invalid UTF-8"},
                       Rejected{"a = [1,,]\n", 7, "expected a value, found `,`"},
                       Rejected{"a = { b = 1,, }\n", 12, "expected a key, found `,`"},
