@@ -233,12 +233,12 @@ TEST(WalkLinks, BrokenLinksAndLoopsAreReportedNotFollowed) {
 TEST(WalkLinks, LinkFanOutIsWalkedOncePerDirectory) {
     TempTree tree;
     constexpr int kLevels = 20;
+    const auto name = [](int level) { return std::string(level < 10 ? "d0" : "d") + std::to_string(level); };
     for (int level = 0; level < kLevels; ++level) {
-        const std::string dir = "d" + std::to_string(level);
-        tree.file(dir + "/f.txt");
+        tree.file(name(level) + "/f.txt");
         if (level + 1 < kLevels) {
-            tree.link(dir + "/x", "../d" + std::to_string(level + 1));
-            tree.link(dir + "/y", "../d" + std::to_string(level + 1));
+            tree.link(name(level) + "/x", "../" + name(level + 1));
+            tree.link(name(level) + "/y", "../" + name(level + 1));
         }
     }
     const auto files = walk(tree.root(), {.follow_symlinks = true});
@@ -246,9 +246,9 @@ TEST(WalkLinks, LinkFanOutIsWalkedOncePerDirectory) {
     // directory once more under its own name; every y link meets a directory
     // already walked.
     EXPECT_EQ(files->inventory.size(), static_cast<std::size_t>(2 * kLevels - 1));
-    EXPECT_TRUE(files->inventory.count("d0/x/x/f.txt"));
-    EXPECT_TRUE(files->inventory.count("d7/f.txt"));
-    EXPECT_FALSE(files->inventory.count("d0/y/f.txt"));
+    EXPECT_TRUE(files->inventory.count("d00/x/x/f.txt"));
+    EXPECT_TRUE(files->inventory.count("d07/f.txt"));
+    EXPECT_FALSE(files->inventory.count("d00/y/f.txt"));
     ASSERT_FALSE(files->problems.empty());
     EXPECT_EQ(files->problems.back().message, "directory `d18/y` leads to a directory already walked; not walked again");
 }
