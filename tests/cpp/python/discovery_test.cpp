@@ -36,6 +36,9 @@ TEST(PythonCandidates, WhichDirectoriesAreCandidates) {
         {{"services/api/pyproject.toml", "services/api/tools/setup.py", "services/apix/Pipfile"},
          {"services/api", "services/apix"}},
         {{"a/requirements.txt", "a/Pipfile", "a/setup.py", "b/requirements-dev.txt"}, {"a"}},
+        {{"a/b/pyproject.toml", "a/pyproject.toml", "a.b/setup.py", "a/b/c/Pipfile", "ab/requirements.txt",
+          "x/y/requirements.txt", "x/pyproject.toml/requirements.txt"},
+         {"a", "a.b", "a/b", "ab", "x/pyproject.toml", "x/y"}},
         // Without manifests, any Python file makes the root the one candidate.
         {{"scripts/run.py"}, {""}},
         {{".py"}, {""}},

@@ -1,3 +1,4 @@
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,15 +12,62 @@ namespace {
 
 using DirectorySet = std::set<std::string, std::less<>>;
 
-// Whether a pyproject.toml directory is `dir` itself or, other than the
-// root, one of its ancestors. Only ancestors are looked up, so the cost is
-// one lookup per level of `dir`.
-bool covered_by_pyproject(const DirectorySet& pyproject_dirs, std::string_view dir) {
-    if (pyproject_dirs.contains(dir)) return true;
-    for (std::size_t slash = dir.find('/'); slash != std::string_view::npos; slash = dir.find('/', slash + 1))
-        if (pyproject_dirs.contains(dir.substr(0, slash))) return true;
-    return false;
-}
+// The pyproject.toml directories as a tree of path components, so that
+// looking up every ancestor of a directory costs one step per component
+// rather than one whole-prefix comparison per component.
+class PyprojectTree {
+public:
+    explicit PyprojectTree(const DirectorySet& directories) {
+        nodes_.emplace_back();
+        for (const std::string& dir : directories) {
+            std::size_t node = 0;
+            for_each_component(dir, [&](std::string_view component) {
+                const auto [child, added] = nodes_[node].children.try_emplace(component, nodes_.size());
+                node = child->second;
+                if (added) nodes_.emplace_back();
+                return true;
+            });
+            nodes_[node].holds_pyproject = true;
+        }
+    }
+
+    // Whether a pyproject.toml directory is `dir` itself or, other than the
+    // root, one of its ancestors.
+    bool covers(std::string_view dir) const {
+        std::size_t node = 0;
+        bool covered = false;
+        const bool reached_end = for_each_component(dir, [&](std::string_view component) {
+            const auto child = nodes_[node].children.find(component);
+            if (child == nodes_[node].children.end()) return false;
+            node = child->second;
+            covered = nodes_[node].holds_pyproject;
+            return !covered;
+        });
+        return covered || (reached_end && nodes_[node].holds_pyproject);
+    }
+
+private:
+    struct Node {
+        std::map<std::string_view, std::size_t, std::less<>> children;
+        bool holds_pyproject = false;
+    };
+
+    // Calls `step` for each "/"-separated component until it returns false;
+    // true when every component was stepped through.
+    template <class Step>
+    static bool for_each_component(std::string_view dir, Step step) {
+        std::size_t start = 0;
+        while (start < dir.size()) {
+            std::size_t end = dir.find('/', start);
+            if (end == std::string_view::npos) end = dir.size();
+            if (!step(dir.substr(start, end - start))) return false;
+            start = end + 1;
+        }
+        return true;
+    }
+
+    std::vector<Node> nodes_;
+};
 
 bool has_python_file(const FileSet& files) {
     for (const auto& entry : files.inventory)
@@ -34,11 +82,11 @@ std::vector<PythonCandidate> find_python_candidates(const FileSet& files,
                                                     std::string_view scan_origin,
                                                     const std::optional<std::string>& entrypoint) {
     const std::vector<std::string> pyproject_list = file_set_find_by_name(files, "pyproject.toml");
-    const DirectorySet pyproject_dirs(pyproject_list.begin(), pyproject_list.end());
-    DirectorySet directories = pyproject_dirs;
+    DirectorySet directories(pyproject_list.begin(), pyproject_list.end());
+    const PyprojectTree pyproject_tree(directories);
     for (const std::string_view name : {"requirements.txt", "Pipfile", "setup.py"})
         for (std::string& dir : file_set_find_by_name(files, name))
-            if (!covered_by_pyproject(pyproject_dirs, dir)) directories.insert(std::move(dir));
+            if (!pyproject_tree.covers(dir)) directories.insert(std::move(dir));
     if (directories.empty() && has_python_file(files)) directories.insert(std::string());
 
     std::vector<PythonCandidate> candidates;
