@@ -10,6 +10,8 @@ namespace vossik::pysource::detail {
 namespace {
 
 constexpr std::uint32_t kTabSize = 8;
+// Python refuses to convert longer decimal integers, literals included.
+constexpr std::size_t kMaxIntegerDigits = 4300;
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -302,7 +304,7 @@ void Lexer::indentation() {
             error("inconsistent use of tabs and spaces in indentation", start, pos_);
         }
     } else if (col > indents_.back()) {
-        if (indents_.size() > kMaxIndentDepth) {
+        if (indents_.size() >= kMaxIndentDepth) {  // the outermost level counts too
             error("too many levels of indentation", start, pos_);
             return;
         }
@@ -474,11 +476,26 @@ void Lexer::number() {
         return;
     }
     if (!digits_tail("decimal", start, is_digit)) return;
+    const std::size_t int_end = pos_;
     if (at(pos_) == '.') {
         ++pos_;
         if (is_digit(at(pos_)) && !digits_tail("decimal", start, is_digit)) return;
     }
-    if (exponent_and_imag()) finish("decimal");
+    if (!exponent_and_imag()) return;
+    if (pos_ == int_end) {
+        const auto digits = static_cast<std::size_t>(
+            std::count_if(s_.begin() + static_cast<std::ptrdiff_t>(start), s_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                          [](char c) { return c != '_'; }));
+        if (digits > kMaxIntegerDigits) {
+            error("Exceeds the limit (" + std::to_string(kMaxIntegerDigits) +
+                      " digits) for integer string conversion: value has " + std::to_string(digits) +
+                      " digits; use sys.set_int_max_str_digits() to increase the limit - Consider hexadecimal for "
+                      "huge integer literals to avoid decimal conversion limits.",
+                  start, pos_);
+            return;
+        }
+    }
+    finish("decimal");
 }
 
 // Checks the escapes of a literal's text (between the quotes, or one literal
@@ -565,7 +582,7 @@ void Lexer::string_literal(std::size_t start, int prefix) {
     const bool triple = at(pos_ + 1) == quote && at(pos_ + 2) == quote;
     pos_ += triple ? 3 : 1;
     if (flags & (kStrFormat | kStrTemplate)) {
-        if (fstring_depth_ >= kMaxFstringDepth) {
+        if (fstring_depth_ + 1 >= kMaxFstringDepth) {
             error("too many nested f-strings", start, pos_);
             skip_to_eol();
             return;

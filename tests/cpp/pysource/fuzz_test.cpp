@@ -62,6 +62,40 @@ TEST(Fuzz, DeepNestingEndsInACleanError) {
     EXPECT_EQ(m.errors.front().message, "too many levels of indentation");
 }
 
+TEST(Fuzz, NestingLimitsMatchPython) {
+    auto blocks = [](std::size_t levels) {
+        std::string s;
+        for (std::size_t i = 0; i < levels; ++i) s += std::string(i, ' ') + "if x:\n";
+        return s + std::string(levels, ' ') + "pass\n";
+    };
+    auto parens = [](std::size_t n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + "\n"; };
+    auto fstrings = [](std::size_t n) { return "x = " + repeat("f'{", n) + "1" + repeat("}'", n) + "\n"; };
+    const struct {
+        std::string source;
+        const char* message;  // nullptr: valid
+    } cases[] = {
+        {blocks(98), nullptr},
+        {blocks(99), nullptr},
+        {blocks(100), "too many levels of indentation"},
+        {parens(199), nullptr},
+        {parens(200), nullptr},
+        {parens(201), "too many nested parentheses"},
+        {fstrings(148), nullptr},
+        {fstrings(149), nullptr},
+        {fstrings(150), "too many nested f-strings"},
+    };
+    for (const auto& c : cases) {
+        const auto m = parse_module(c.source);
+        if (!c.message) {
+            EXPECT_EQ(m.error_count, 0u) << c.source.size() << ": "
+                                          << (m.errors.empty() ? "" : m.errors.front().message);
+        } else {
+            ASSERT_FALSE(m.errors.empty()) << c.source.size();
+            EXPECT_EQ(m.errors.front().message, c.message);
+        }
+    }
+}
+
 TEST(Fuzz, LongFlatInputsParse) {
     const std::size_t n = 200000;
     for (const std::string& source : {

@@ -139,6 +139,19 @@ TEST(Validity, ReportsFaultsWithMessageAndPosition) {
     }
 }
 
+TEST(Validity, DecimalIntegersHaveADigitLimit) {
+    const std::string digits(4300, '7');
+    for (const std::string& ok : {digits, digits + "1.5", digits + "1j", digits + "1e3", "0x" + digits + "1",
+                                  std::string(5000, '0'), digits.substr(1) + "_1"}) {
+        EXPECT_EQ(parse_module("x = " + ok + "\n").error_count, 0u) << ok.size();
+    }
+    const auto m = parse_module("x = " + digits + "_1\n");
+    ASSERT_EQ(m.errors.size(), 1u);
+    EXPECT_EQ(m.errors.front().message.substr(0, 85),
+              "Exceeds the limit (4300 digits) for integer string conversion: value has 4301 digits;");
+    EXPECT_EQ(m.errors.front().range.begin, 4u);
+}
+
 TEST(Validity, NullByteAnywhereRejectsTheWholeModule) {
     const auto module = parse_module(std::string("x = 1\0\ny = 2\n", 12));
     ASSERT_EQ(module.errors.size(), 1u);
