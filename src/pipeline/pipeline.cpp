@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
-#include "pipeline/application_assembly.h"
+#include "ecosystems/assembly/assembly.h"
+#include "ecosystems/python/analysis/python_analysis.h"
 #include "pipeline/node_detection.h"
-#include "pipeline/python_discovery.h"
 #include "pipeline/workspace_summary.h"
 
 namespace vossik {
@@ -73,7 +73,8 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
         python_records = discover_python_applications(files, application_dir, scan_origin, options.entrypoint);
     }
 
-    std::vector<Application> applications = assemble_applications(python_records, node_findings);
+    // Node projects join the applications here once Node detection exists.
+    std::vector<Application> applications = assemble_applications(python_records);
 
     if (summary.workspace) summary.workspace->virtual_root = !has_application_dir(applications, ".");
 

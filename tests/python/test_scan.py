@@ -83,7 +83,7 @@ def test_unreadable_directory_is_reported(tmp_path):
         (".", "VX502"),
         ("", "VX502"),
         ("svc/./", "VX502"),
-        ("svc/app.py", "VX500"),
+        ("svc/notes.txt", "VX500"),
         ("nowhere", "VX500"),
         ("..", "VX501"),
         ("svc/../..", "VX501"),
@@ -92,7 +92,7 @@ def test_unreadable_directory_is_reported(tmp_path):
     ],
 )
 def test_application_dir(tmp_path, application_dir, code):
-    write(tmp_path, "svc/app.py")
+    write(tmp_path, "svc/notes.txt")
     result = _vossik.scan(tmp_path, application_dir=application_dir)
     assert codes(result) == ["VX100", code]
     assert result.diagnostics[1].message.split("`")[1] == application_dir

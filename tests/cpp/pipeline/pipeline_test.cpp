@@ -44,7 +44,7 @@ TEST(DetectionPipeline, FileProblemsAndTheWalkBudget) {
 
 TEST(DetectionPipeline, ApplicationDirWithoutApplication) {
     FileSet files;
-    files.inventory.emplace("svc/app.py", 1);
+    files.inventory.emplace("svc/notes.txt", 1);
     ScanOptions options;
     options.application_dir = "svc/";
     EXPECT_EQ(codes(run_detection_pipeline(files, options, "r", ".", ".")),
