@@ -179,3 +179,27 @@ def test_request_exchange_within_a_file_budget():
     assert all(len(batch) <= 2 for batch in batches)
     assert len(batches[0]) == 2
     assert (result.status, result.completeness) == ("complete", "partial")
+
+
+def analyzed(tree):
+    return _vossik.analyze(entries(tree), tree)
+
+
+DJANGO = b'[project]\nname = "site"\ndependencies = ["django"]\n'
+
+
+def test_what_was_found_decides_between_vx100_and_vx102():
+    assert codes(analyzed({"README.md": b""})) == ["VX100"]
+    no_framework = analyzed({"pyproject.toml": b'[project]\nname = "x"\ndependencies = ["requests"]\n'})
+    assert (codes(no_framework), no_framework.completeness) == (["VX102"], "complete")
+    invalid = analyzed({"pyproject.toml": b"[project\n"})
+    assert (codes(invalid), invalid.completeness) == (["VX102", "VX201"], "partial")
+    found = analyzed({"pyproject.toml": DJANGO, "manage.py": b""})
+    assert [a.application_dir for a in found.applications] == ["."]
+    assert codes(found) == []
+
+
+def test_a_diagnostic_of_a_record_and_its_application_is_reported_once():
+    result = analyzed({"pyproject.toml": DJANGO, "requirements.txt": b"django\n"})
+    assert [d.code for d in result.applications[0].diagnostics] == ["VX300"]
+    assert codes(result) == ["VX300"]

@@ -97,3 +97,10 @@ def test_application_dir(tmp_path, application_dir, code):
     assert codes(result) == ["VX100", code]
     assert result.diagnostics[1].message.split("`")[1] == application_dir
     assert result.diagnostics[1].path is None
+
+
+def test_application_dir_that_is_a_detected_application(tmp_path):
+    write(tmp_path, "svc/pyproject.toml", b'[project]\nname = "svc"\ndependencies = ["flask"]\n')
+    assert codes(_vossik.scan(tmp_path, application_dir="svc")) == []
+    assert codes(_vossik.scan(tmp_path / "svc", application_dir=".")) == []
+    assert codes(_vossik.scan(tmp_path, application_dir=".")) == ["VX502"]
