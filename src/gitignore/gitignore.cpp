@@ -94,14 +94,25 @@ std::optional<std::string> add_line(Rules& rules, std::string_view line, std::si
     rule.literal_prefix = literal_length(pattern);
     rule.ends_with = !pattern.empty() && pattern.front() == '*' && literal_length(pattern.substr(1)) == pattern.size() - 1;
     rule.pattern = std::string(pattern);
+    const auto index = static_cast<std::uint32_t>(rules.rules.size());
+    if (rule.base_name_only && rule.literal_prefix == rule.pattern.size()) {
+        rules.plain_names[rule.pattern].push_back(index);
+    } else {
+        rules.patterned.push_back(index);
+    }
     rules.rules.push_back(std::move(rule));
     return std::nullopt;
 }
 
 Rules parse_rules(std::string_view text, std::vector<LineError>& errors) {
+    Rules rules;
+    add_text(rules, text, errors);
+    return rules;
+}
+
+void add_text(Rules& rules, std::string_view text, std::vector<LineError>& errors) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    Rules rules;
     std::size_t line_number = 0;
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
@@ -111,18 +122,32 @@ Rules parse_rules(std::string_view text, std::vector<LineError>& errors) {
         ++line_number;
         if (auto fault = add_line(rules, line, line_number)) errors.push_back({line_number, std::move(*fault)});
     }
-    return rules;
 }
 
 Verdict match(const Rules& rules, std::string_view path, bool is_directory) {
     const std::string_view base = base_name(path);
-    for (auto it = rules.rules.rbegin(); it != rules.rules.rend(); ++it) {
-        const Rule& rule = *it;
-        if (rule.directory_only && !is_directory) continue;
-        const bool hit = rule.base_name_only ? match_base_name(base, rule) : match_whole_path(path, rule);
-        if (hit) return rule.negated ? Verdict::allowed : Verdict::ignored;
+    const Rule* winner = nullptr;
+    std::int64_t winner_index = -1;
+    if (const auto named = rules.plain_names.find(base); named != rules.plain_names.end()) {
+        for (auto it = named->second.rbegin(); it != named->second.rend(); ++it) {
+            const Rule& rule = rules.rules[*it];
+            if (rule.directory_only && !is_directory) continue;
+            winner = &rule;
+            winner_index = *it;
+            break;
+        }
     }
-    return Verdict::none;
+    // Only a later line can overrule the plain name found above.
+    for (auto it = rules.patterned.rbegin(); it != rules.patterned.rend() && *it > winner_index; ++it) {
+        const Rule& rule = rules.rules[*it];
+        if (rule.directory_only && !is_directory) continue;
+        if (rule.base_name_only ? match_base_name(base, rule) : match_whole_path(path, rule)) {
+            winner = &rule;
+            break;
+        }
+    }
+    if (winner == nullptr) return Verdict::none;
+    return winner->negated ? Verdict::allowed : Verdict::ignored;
 }
 
 Verdict match_path_or_parents(const Rules& rules, std::string_view path, bool is_directory) {

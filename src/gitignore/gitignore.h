@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ struct Rule {
 
 struct Rules {
     std::vector<Rule> rules;  // in file order; the last matching rule decides
+    // Rules that name a base name without any wildcard, found by that name,
+    // and the indexes of all the others; both ascending. A file of many
+    // thousand plain names then costs one lookup per path, not a scan.
+    std::map<std::string, std::vector<std::uint32_t>, std::less<>> plain_names;
+    std::vector<std::uint32_t> patterned;
 };
 
 struct LineError {
@@ -50,6 +56,9 @@ struct LineError {
 // A whole ignore file: a leading UTF-8 byte order mark is skipped, lines end
 // at LF with one CR before it dropped. Refused lines are appended to `errors`.
 Rules parse_rules(std::string_view text, std::vector<LineError>& errors);
+
+// The same, adding to rules that already hold lines (later lines win).
+void add_text(Rules& rules, std::string_view text, std::vector<LineError>& errors);
 
 // The verdict of the last rule that matches the path (a directory when
 // `is_directory`), or none.

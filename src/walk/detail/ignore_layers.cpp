@@ -28,8 +28,7 @@ bool may_be_regular(int directory_fd, const DirectoryEntry& entry) {
 // since the walk reports nothing about the ignore files themselves.
 void add_text(gitignore::Rules& rules, std::string_view text) {
     std::vector<gitignore::LineError> ignored_errors;
-    gitignore::Rules parsed = gitignore::parse_rules(text, ignored_errors);
-    for (auto& rule : parsed.rules) rules.rules.push_back(std::move(rule));
+    gitignore::add_text(rules, text, ignored_errors);
 }
 
 std::optional<gitignore::Rules> rules_of(std::optional<std::string> text) {

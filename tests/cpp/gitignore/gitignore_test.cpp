@@ -62,6 +62,11 @@ const Case kCases[] = {
     {"*.log\n!keep.log", "keep.log", false, A},
     {"!keep.log\n*.log", "keep.log", false, I},
     {"*\n!*/", "dir", true, A},
+    {"*.log\n!keep.log\n*.log", "keep.log", false, I},  // plain names and patterns share one order
+    {"keep.log\n!*.log", "keep.log", false, A},
+    {"x\n!x/", "x", false, I},
+    {"x\n!x/", "x", true, A},
+    {"x\nx/\n!x", "x", true, A},
     {"*\n!*/", "file", false, I},
     // "?" and classes
     {"?.c", "a.c", false, I},
