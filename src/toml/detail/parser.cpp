@@ -128,7 +128,7 @@ private:
                 std::size_t end = start + 1;
                 while (end < cur_.text.size() && is_bare_key_char(cur_.text[end])) ++end;
                 cur_.pos = end;
-                part.text.assign(cur_.text.data() + start, end - start);
+                part.text = std::string(cur_.text.data() + start, end - start);
             } else {
                 cur_.fail_here("expected a key, found " + describe_char(cur_));
             }

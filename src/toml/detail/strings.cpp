@@ -161,9 +161,8 @@ std::string read_basic_string(Cursor& cursor) {
         cursor.pos = p;
         if (out.empty() && p < size && bytes[p] == '"') {
             // The common case: no escape at all.
-            out.assign(cursor.text.data() + run_start, p - run_start);
             ++cursor.pos;
-            return out;
+            return std::string(cursor.text.data() + run_start, p - run_start);
         }
         out.append(cursor.text.substr(run_start, cursor.pos - run_start));
         if (cursor.at_end()) fail("unterminated string", start, start + 1);

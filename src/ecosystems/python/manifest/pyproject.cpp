@@ -309,7 +309,7 @@ template <typename Record>
 Record to_record(const Value& v) {
     using S = Spec<Record>;
     check_number(v);
-    const std::string expectation = "struct " + std::string(S::name);
+    const auto expectation = [] { return "struct " + std::string(S::name); };
     Record record;
     if (v.is_date_time()) return record;  // seen as a table whose one key names no field
     if (v.kind == Kind::table) {
@@ -331,7 +331,7 @@ Record to_record(const Value& v) {
         for (std::size_t field = 0; field < S::keys.size(); ++field) {
             if (field >= v.array.size()) {
                 const std::size_t n = S::keys.size();
-                fail("invalid length " + std::to_string(v.array.size()) + ", expected " + expectation + " with " +
+                fail("invalid length " + std::to_string(v.array.size()) + ", expected " + expectation() + " with " +
                          std::to_string(n) + (n == 1 ? " element" : " elements"),
                      v);
             }
@@ -339,7 +339,7 @@ Record to_record(const Value& v) {
         }
         return record;
     }
-    fail_type(v, expectation);
+    fail_type(v, expectation());
 }
 
 }  // namespace
