@@ -10,8 +10,6 @@ ScanResult scan_directory(const std::string& root, const ScanOptions& options) {
     UploadRoot start = discover_upload_root(root_path, options.python, options.node);
     const std::unique_ptr<FileSet> files = walk_scan_root(start.walk_root, options.max_files, options.follow_symlinks,
                                                           options.extra_ignore_files, options.max_depth);
-    // Later reads may follow links exactly when the walk did.
-    files->follow_symlinks = options.follow_symlinks;
     ScanResult result = run_detection_pipeline(*files, options, to_lossy_utf8(root), std::move(start.upload_root),
                                                std::move(start.scan_origin));
     if (files->walk_stopped_at_max_files || files->content_omitted || !files->problems.empty()) {

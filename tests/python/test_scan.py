@@ -104,3 +104,13 @@ def test_application_dir_that_is_a_detected_application(tmp_path):
     assert codes(_vossik.scan(tmp_path, application_dir="svc")) == []
     assert codes(_vossik.scan(tmp_path / "svc", application_dir=".")) == []
     assert codes(_vossik.scan(tmp_path, application_dir=".")) == ["VX502"]
+
+
+def test_followed_link_inside_the_root_is_read(tmp_path):
+    write(tmp_path, "real/pyproject.toml", b'[project]\nname = "svc"\ndependencies = ["flask"]\n')
+    (tmp_path / "svc").mkdir()
+    os.symlink(tmp_path / "real" / "pyproject.toml", tmp_path / "svc" / "pyproject.toml")
+    followed = _vossik.scan(tmp_path, follow_symlinks=True)
+    assert [a.application_dir for a in followed.applications] == ["real", "svc"]
+    assert followed.completeness == "complete"
+    assert [a.application_dir for a in _vossik.scan(tmp_path).applications] == ["real"]
