@@ -60,6 +60,15 @@ std::string quoted_relative(std::string_view relative) {
     return "`" + to_lossy_utf8(relative.empty() ? std::string_view(".") : relative) + "`";
 }
 
+// The listing's name for a file type (DT_UNKNOWN for the special files the
+// walk never touches).
+unsigned char listing_type(mode_t mode) {
+    if (S_ISDIR(mode)) return DT_DIR;
+    if (S_ISREG(mode)) return DT_REG;
+    if (S_ISLNK(mode)) return DT_LNK;
+    return DT_UNKNOWN;
+}
+
 bool has_rules(const DirectoryRules& rules) { return rules.extra || rules.gitignore || rules.exclude; }
 
 // Is `path` the canonical root or below it, compared by whole components?
@@ -245,13 +254,13 @@ private:
         if (type == DT_UNKNOWN) {
             if (!walk_detail::stat_entry(frame.fd, entry.name, false, status)) return;  // gone since the listing
             have_status = true;
-            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
+            type = listing_type(status.st_mode);
         }
         if (type == DT_LNK) {
             if (!follow_symlinks_ || !follow_link(frame, entry, relative, status)) return;
             have_status = true;
             through_link = true;
-            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+            type = listing_type(status.st_mode);
         }
         if (type != DT_DIR && type != DT_REG) return;  // FIFOs, sockets, devices: never opened
         const bool is_directory = type == DT_DIR;
