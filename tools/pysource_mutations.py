@@ -9,11 +9,13 @@ Prints every mutant on which the verdicts differ (first ones in full).
 """
 import argparse
 import ast
+import io
 import os
 import random
 import subprocess
 import sys
 import tempfile
+import tokenize
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "pysource"))
 from cpython_verdicts import accepts as cpython_accepts  # noqa: E402
@@ -26,7 +28,41 @@ SNIPPETS = ["(", ")", "[", "]", "{", "}", ":", ",", "=", "*", "**", "if", "else"
             "\x0c", "\r", "\r\n", "\u00e9", "\u20ac", "else:", "elif", "finally:", "*", "nonlocal"]
 
 
+def token_spans(text):
+    """Byte-free (character) spans of the tokens of a text, or [] when it does not tokenize."""
+    starts = [0]
+    for line in text.splitlines(keepends=True):
+        starts.append(starts[-1] + len(line))
+    spans = []
+    try:
+        for tok in tokenize.generate_tokens(io.StringIO(text).readline):
+            if tok.type in (tokenize.ENDMARKER, tokenize.INDENT, tokenize.DEDENT, tokenize.NL, tokenize.COMMENT):
+                continue
+            (r0, c0), (r1, c1) = tok.start, tok.end
+            if r0 - 1 < len(starts) and r1 - 1 < len(starts):
+                spans.append((starts[r0 - 1] + c0, starts[r1 - 1] + c1))
+    except (tokenize.TokenError, SyntaxError, IndentationError):
+        return []
+    return spans
+
+
+def mutate_tokens(text, rng):
+    spans = token_spans(text)
+    if len(spans) < 2:
+        return text
+    i = rng.randrange(len(spans) - 1)
+    (a0, a1), (b0, b1) = spans[i], spans[i + 1]
+    kind = rng.randrange(3)
+    if kind == 0:  # drop a token
+        return text[:a0] + text[a1:]
+    if kind == 1:  # repeat a token
+        return text[:a1] + " " + text[a0:a1] + text[a1:]
+    return text[:a0] + text[b0:b1] + text[a1:b0] + text[a0:a1] + text[b1:]  # swap neighbours
+
+
 def mutate(text, rng):
+    if rng.random() < 0.4:
+        return mutate_tokens(text, rng)
     lines = text.split("\n")
     kind = rng.randrange(7)
     if kind == 0 and text:
