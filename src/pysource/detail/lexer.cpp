@@ -96,7 +96,7 @@ public:
     TokenStream run();
 
 private:
-    enum class ModeKind : std::uint8_t { body, expr, spec };
+    enum class ModeKind : std::uint8_t { body, expr, format };
     struct Mode {
         ModeKind kind;
         char quote;
@@ -641,7 +641,7 @@ void Lexer::abandon_fstrings() {
 
 void Lexer::fstring_text() {
     const Mode m = modes_.back();
-    const bool in_spec = m.kind == ModeKind::spec;
+    const bool in_format = m.kind == ModeKind::format;
     const std::size_t start = pos_;
     auto literal = [&](std::size_t end) {
         if (end > start) {
@@ -658,7 +658,7 @@ void Lexer::fstring_text() {
         }
         const char c = s_[pos_];
         if (c == m.quote && (!m.triple || (at(pos_ + 1) == m.quote && at(pos_ + 2) == m.quote))) {
-            if (in_spec) {
+            if (in_format) {
                 fstring_failed("f-string: expecting '}'", pos_, kNoDetect);
                 return;
             }
@@ -674,9 +674,9 @@ void Lexer::fstring_text() {
             return;
         }
         if (is_newline(c) && !m.triple) {
-            fstring_failed(in_spec ? "f-string: newlines are not allowed in format specifiers for single quoted f-strings"
+            fstring_failed(in_format ? "f-string: newlines are not allowed in format specifiers for single quoted f-strings"
                                    : "unterminated f-string literal",
-                           start, in_spec ? kNoDetect : pos_);
+                           start, in_format ? kNoDetect : pos_);
             return;
         }
         if (c == '\\') {
@@ -695,7 +695,7 @@ void Lexer::fstring_text() {
             continue;
         }
         if (c == '{') {
-            if (!in_spec && at(pos_ + 1) == '{') {
+            if (!in_format && at(pos_ + 1) == '{') {
                 pos_ += 2;
                 continue;
             }
@@ -714,7 +714,7 @@ void Lexer::fstring_text() {
             return;
         }
         if (c == '}') {
-            if (!in_spec) {
+            if (!in_format) {
                 if (at(pos_ + 1) == '}') {
                     pos_ += 2;
                     continue;
@@ -728,7 +728,7 @@ void Lexer::fstring_text() {
             }
             emit_op(Op::rbrace, pos_, pos_ + 1);
             ++pos_;
-            modes_.pop_back();  // the format spec
+            modes_.pop_back();  // the format specifier
             modes_.pop_back();  // its replacement field
             brackets_.pop_back();
             return;
@@ -790,7 +790,7 @@ void Lexer::operator_token() {
             if (!modes_.empty() && modes_.back().kind == ModeKind::expr && brackets_.size() == modes_.back().base) {
                 op(Op::colon, 1);
                 const Mode m = modes_.back();
-                modes_.push_back({ModeKind::spec, m.quote, m.triple, m.raw, m.flags, m.base});
+                modes_.push_back({ModeKind::format, m.quote, m.triple, m.raw, m.flags, m.base});
                 return;
             }
             if (n == '=') return op(Op::walrus, 2);

@@ -12,7 +12,7 @@ enum class Tok : std::uint8_t {
     number,
     string,          // a whole plain, raw or bytes literal
     fstring_start,   // f"/t" prefix and opening quote
-    fstring_middle,  // literal text of an f-string or of a format spec
+    fstring_middle,  // literal text of an f-string or of a format specifier
     fstring_end,
     op,
     newline,

@@ -26,7 +26,7 @@ const Valid kValid[] = {
     {"nested same-quote f-strings", "x = f\"{f\"{f\"{1}\"}\"}\"\n"},
     {"f-string with backslash and comment in field", "x = f'''{'\\n'.join(a) # c\n}'''\n"},
     {"f-string multi-line field", "x = f'{1 +\n 2}'\n"},
-    {"f-string debug, conversion and nested spec", "x = f'{a = !r:>{width}.{prec}}' f'{b:{c:{d}}}'\n"},
+    {"f-string debug, conversion and nested format", "x = f'{a = !r:>{width}.{prec}}' f'{b:{c:{d}}}'\n"},
     {"f-string walrus in parentheses and dict", "x = f'{(y := 3)} { {\"a\": 1}[\"a\"] }'\n"},
     {"t-strings", "x = t'hello {name!r}' t'''{x}''' rt'\\d{y}' Tr'{z:>3}'\n"},
     {"except without parentheses", "try:\n    pass\nexcept A, B:\n    pass\n"},
