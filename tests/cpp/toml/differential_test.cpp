@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tagged_json.h"
 #include "toml/toml.h"
 
