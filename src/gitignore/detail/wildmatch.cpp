@@ -68,6 +68,10 @@ ClassResult scan_class(Cursor& p, uchar t) {
     }
     uchar previous = 0;
     bool matched = false;
+    // The first "]" after a "[:" that turned out not to open a named class.
+    // Every later "[:" before it finds the same "]", so a class full of "[:"
+    // is scanned once, not once per "[:".
+    const uchar* known_close = nullptr;
     do {
         if (!pc) return ClassResult::malformed_end;
         if (pc == '\\') {
@@ -88,11 +92,17 @@ ClassResult scan_class(Cursor& p, uchar t) {
         } else if (pc == '[' && p.peek(1) == ':') {
             p.at += 2;
             const uchar* name_start = p.at;
-            while ((pc = p.peek()) != 0 && pc != ']') ++p.at;
+            if (known_close != nullptr && p.at <= known_close) {
+                p.at = known_close;
+                pc = ']';
+            } else {
+                while ((pc = p.peek()) != 0 && pc != ']') ++p.at;
+            }
             if (!pc) return ClassResult::malformed_end;
             const std::ptrdiff_t length = p.at - name_start - 1;
             if (length < 0 || p.at[-1] != ':') {
                 // No ":]": the "[" is an ordinary member after all.
+                known_close = p.at;
                 p.at = name_start - 2;
                 pc = '[';
                 if (t == pc) matched = true;

@@ -153,6 +153,19 @@ TEST(GitignoreParse, RuleKeepsItsTextAndFlags) {
     EXPECT_FALSE(rule.base_name_only);
 }
 
+// A class crowded with "[:" that never closes a name: each "[:" must not
+// rescan the rest of the line, or a long line takes quadratic time.
+TEST(GitignoreParse, ClassOfManyOpenNamesStaysLinear) {
+    std::string line = "[";
+    for (int i = 0; i < 200000; ++i) line += "[:";
+    Rules rules;
+    EXPECT_EQ(add_line(rules, line + "x", 1), "unclosed character class");
+    EXPECT_FALSE(add_line(rules, line + "x]", 2));
+    EXPECT_EQ(match(rules, "x", false), I);
+    EXPECT_EQ(match(rules, ":", false), I);
+    EXPECT_EQ(match(rules, "y", false), N);
+}
+
 TEST(GitignoreParse, TooManyWildcardsIsRefused) {
     Rules rules;
     std::string at_limit;

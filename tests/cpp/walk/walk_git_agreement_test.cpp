@@ -221,7 +221,7 @@ TEST(WalkGitAgreement, RandomTreesListWhatGitLists) {
         fill(rng, tree, "", 0, used, nodes);
         write_ignore_files(rng, tree, nodes);
         const std::string init = run("cd '" + tree.root().string() + "' && HOME='" + home.root().string() +
-                                     "' GIT_CONFIG_NOSYSTEM=1 git init -q 2>&1 && echo ok");
+                                     "' GIT_CONFIG_NOSYSTEM=1 git init -q >/dev/null 2>&1 && echo ok");
         ASSERT_EQ(init, "ok\n") << "git is needed for this test";
         if (chance(rng, 40)) {
             std::string text = random_rules(rng);
