@@ -1,0 +1,125 @@
+"""Python applications through `analyze`: the file request exchange that
+brings in manifests, requirements includes and version files over several
+calls, and repositories whose requirements files try to loop, leave the tree
+or overwhelm the reader."""
+
+import json
+
+import pytest
+
+import _vossik
+
+REPOSITORY = {
+    "pyproject.toml": b'[project]\nname = "site"\nrequires-python = ">=3.12"\ndependencies = ["Django>=5"]\n',
+    ".python-version": b"3.11\n",
+    "site/settings.py": b"DEBUG = True\n",
+    "backend/requirements.txt": b"-r ../shared/base.txt\nflask==3.0  # web\n",
+    "backend/requirements-dev.txt": b"-r requirements.txt\npytest\n",
+    "backend/app.py": b"from flask import Flask\napp = Flask(__name__)\n",
+    "shared/base.txt": b"gunicorn\n-r base.txt\n",
+}
+
+
+def entries(tree):
+    return [{"path": path, "size": len(content)} for path, content in tree.items()]
+
+
+def run_exchange(tree):
+    """Answers every request from `tree` until the result is complete."""
+    contents = {}
+    batches = []
+    for _ in range(len(tree) + 2):
+        result = _vossik.analyze(entries(tree), contents)
+        if result.status == "complete":
+            return result, batches
+        assert result.completeness == "partial"
+        # A manifest still on its way is not reported as unreadable.
+        assert "VX801" not in [d.code for d in result.diagnostics]
+        batch = [(r.path, r.reason, r.priority) for r in result.file_requests]
+        assert batch and not {path for path, _, _ in batch} & contents.keys()
+        batches.append(batch)
+        contents.update((path, tree[path]) for path, _, _ in batch)
+    pytest.fail("the request exchange did not end")
+
+
+def application(result, directory):
+    (found,) = [app for app in result.applications if app.application_dir == directory]
+    return found
+
+
+def declared(app):
+    (dependencies,) = app.dependencies
+    return [(d.name, d.specifier, d.group, d.source.path) for d in dependencies.declared]
+
+
+def test_manifests_includes_and_pins_arrive_over_several_calls():
+    result, batches = run_exchange(REPOSITORY)
+    assert batches[0] == [
+        ("backend/requirements-dev.txt", "application manifest", 10),
+        ("backend/requirements.txt", "application manifest", 10),
+        ("pyproject.toml", "application manifest", 10),
+    ]
+    # The version pin and the shared include are only known once the
+    # manifests have come, and each arrives in its own priority class.
+    assert [(".python-version", "runtime metadata", 20)] in batches
+    assert [("shared/base.txt", "application configuration", 30)] in batches
+    assert result.completeness == "complete"
+    everything = _vossik.analyze(entries(REPOSITORY), REPOSITORY)
+    assert json.loads(result.to_json()) == json.loads(everything.to_json())
+
+    site = application(result, ".")
+    assert site.name == "site"
+    assert [t.name for t in site.technologies if t.role == "primary"] == ["django"]
+    assert site.python.requires_python == ">=3.12"
+    assert [(p.source, p.value) for p in site.python.version_pins] == [(".python-version", "3.11")]
+    (pin_warning,) = [d for d in result.diagnostics if d.code == "VX700"]
+    assert pin_warning.message == (
+        "contradictory Python version pins: .python-version pins 3.11 but requires-python is >=3.12"
+    )
+    assert pin_warning.path == "."
+
+    backend = application(result, "backend")
+    assert backend.dependencies[0].package_manager == "pip"
+    # requirements.txt is read once, although it is both listed and included.
+    assert declared(backend) == [
+        ("flask", "==3.0", "project", "backend/requirements.txt"),
+        ("gunicorn", "", "project", "shared/base.txt"),
+        ("pytest", "", "group:backend/requirements-dev.txt", "backend/requirements-dev.txt"),
+    ]
+
+
+def test_includes_that_loop_or_leave_the_tree_read_nothing_outside():
+    tree = {
+        "requirements.txt": b"-r requirements.txt\n-r ../../etc/passwd\n-r ../outside.txt\n"
+        b"--requirement /abs/requirements.txt\nflask\n",
+        "app.py": b"from flask import Flask\napp = Flask(__name__)\n",
+    }
+    result = _vossik.analyze(entries(tree), tree)
+    assert result.status == "complete"
+    assert declared(application(result, ".")) == [("flask", "", "project", "requirements.txt")]
+
+
+def test_scan_never_follows_an_include_out_of_the_root(tmp_path):
+    (tmp_path / "outside.txt").write_text("leaked\n")
+    root = tmp_path / "repo"
+    root.mkdir()
+    (root / "requirements.txt").write_text("-r ../outside.txt\n-r ../../outside.txt\nflask\n")
+    (root / "app.py").write_text("from flask import Flask\napp = Flask(__name__)\n")
+    result = _vossik.scan(str(root))
+    assert declared(application(result, ".")) == [("flask", "", "project", "requirements.txt")]
+
+
+def test_long_lines_deep_chains_and_many_declarations_are_survived():
+    chain = {f"r{i}.txt": f"-r r{i + 1}.txt\npkg{i}\n".encode() for i in range(40)}
+    many = "".join(f"p{i}>={i}\n" for i in range(20000)).encode()
+    tree = {
+        **chain,
+        "requirements.txt": b"x" * 1_000_000 + b"\n-r r0.txt\n" + many + b"flask\n" + b"\\\n" * 50000,
+        "app.py": b"from flask import Flask\napp = Flask(__name__)\n",
+    }
+    result = _vossik.analyze(entries(tree), tree)
+    names = {name for name, _, _, _ in declared(application(result, "."))}
+    # The include chain is followed five files deep below the listed file.
+    assert {f"pkg{i}" for i in range(5)} <= names and "pkg5" not in names
+    assert {"flask", "p0", "p19999"} <= names
+    assert len(names) == 20000 + 5 + 2
