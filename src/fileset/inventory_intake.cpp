@@ -106,6 +106,30 @@ void read_ignore_file(const std::string& path, std::uint64_t size, const Provide
     matchers.push_back(std::move(matcher));
 }
 
+// Every entry in bytewise path order, or the refusal of the first entry (in
+// the caller's order) whose path is not normalized or repeats an earlier one.
+// Sorting once replaces a lookup structure that every entry would go through.
+Message sort_entries(std::vector<InventoryEntry>& entries, std::vector<InventoryEntry*>& by_path) {
+    std::size_t first_bad = entries.size();
+    for (std::size_t i = 0; i < entries.size() && first_bad == entries.size(); ++i) {
+        if (check_normalized_path(entries[i].path)) first_bad = i;
+    }
+    by_path.reserve(entries.size());
+    for (InventoryEntry& entry : entries) by_path.push_back(&entry);
+    // Equal paths keep the caller's order, so each repeat follows its first.
+    std::stable_sort(by_path.begin(), by_path.end(),
+                     [](InventoryEntry* a, InventoryEntry* b) { return a->path < b->path; });
+    std::size_t first_repeat = entries.size();
+    for (std::size_t i = 1; i < by_path.size(); ++i) {
+        if (by_path[i]->path == by_path[i - 1]->path) {
+            first_repeat = std::min(first_repeat, static_cast<std::size_t>(by_path[i] - entries.data()));
+        }
+    }
+    if (first_bad < first_repeat) return check_normalized_path(entries[first_bad].path);
+    if (first_repeat < entries.size()) return "duplicate file inventory path: " + entries[first_repeat].path;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> check_normalized_path(std::string_view path) {
@@ -119,39 +143,39 @@ std::optional<std::string> check_normalized_path(std::string_view path) {
 std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<InventoryEntry> entries, ProvidedContents contents, std::vector<std::string> script_patterns,
     std::optional<std::uint64_t> max_files, std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth) {
-    // Path -> is_symlink for every entry; path -> size for the others.
-    std::map<std::string_view, bool> seen;
-    InventoryMap sizes;
-    for (const InventoryEntry& entry : entries) {
-        if (Message refused = check_normalized_path(entry.path)) return std::move(*refused);
-        if (!seen.emplace(entry.path, entry.is_symlink).second) {
-            return "duplicate file inventory path: " + entry.path;
-        }
-        if (!entry.is_symlink) sizes.emplace(entry.path, entry.size);
-    }
+    std::vector<InventoryEntry*> by_path;
+    if (Message refused = sort_entries(entries, by_path)) return std::move(*refused);
+    const auto find_entry = [&](std::string_view path) -> InventoryEntry* {
+        const auto found = std::lower_bound(by_path.begin(), by_path.end(), path,
+                                            [](InventoryEntry* entry, std::string_view key) { return entry->path < key; });
+        return found != by_path.end() && (*found)->path == path ? *found : nullptr;
+    };
     for (const auto& [path, content] : contents) {
         if (Message refused = check_normalized_path(path)) return std::move(*refused);
-        if (!seen.contains(path)) return "content path is not present in the inventory: " + path;
+        if (!find_entry(path)) return "content path is not present in the inventory: " + path;
     }
     // A link's content would describe a file that may lie anywhere.
-    std::erase_if(contents, [&](const auto& item) { return seen.at(item.first); });
+    std::erase_if(contents, [&](const auto& item) { return find_entry(item.first)->is_symlink; });
+    std::erase_if(by_path, [](InventoryEntry* entry) { return entry->is_symlink; });
 
     std::vector<ScriptPattern> patterns;
     if (Message refused = compile_script_patterns(script_patterns, patterns)) return std::move(*refused);
 
     IntakeState state;
     std::vector<fd::IgnoreMatcher> matchers;
-    for (const auto& [path, size] : sizes) {
-        if (fd::base_name(path) != ".gitignore") continue;
-        if (max_depth && fd::path_depth(path) > *max_depth) continue;
-        read_ignore_file(path, size, contents, max_file_bytes, state, matchers);
+    for (InventoryEntry* entry : by_path) {
+        if (fd::base_name(entry->path) != ".gitignore") continue;
+        if (max_depth && fd::path_depth(entry->path) > *max_depth) continue;
+        read_ignore_file(entry->path, entry->size, contents, max_file_bytes, state, matchers);
     }
-    const fd::InventoryFilter filter(sizes, std::move(matchers), max_depth);
+    const fd::InventoryFilter filter(by_path, std::move(matchers), max_depth);
 
     auto files = std::make_unique<FileSet>();
     files->mode = FileSetMode::inventory;
-    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
-        if (filter.keeps(it->first)) files->inventory.emplace_hint(files->inventory.end(), it->first, it->second);
+    for (InventoryEntry* entry : by_path) {
+        if (!filter.keeps(entry->path)) continue;
+        // The entries are the build's own: their texts move into the set.
+        files->inventory.emplace_hint(files->inventory.end(), std::move(entry->path), entry->size);
     }
     files->problems = std::move(state.problems);
     files->requests = std::move(state.requests);

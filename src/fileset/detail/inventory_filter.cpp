@@ -22,11 +22,11 @@ std::optional<std::string_view> marked_directory(std::string_view path) {
 
 }  // namespace
 
-InventoryFilter::InventoryFilter(const InventoryMap& paths, std::vector<IgnoreMatcher> matchers,
+InventoryFilter::InventoryFilter(const std::vector<InventoryEntry*>& items, std::vector<IgnoreMatcher> matchers,
                                  std::optional<std::uint64_t> max_depth)
     : matchers_(std::move(matchers)), nodes_(1), max_depth_(max_depth) {
-    for (const auto& [path, size] : paths) {
-        if (const auto directory = marked_directory(path)) nodes_[node_for(*directory)].marked = true;
+    for (const InventoryEntry* item : items) {
+        if (const auto directory = marked_directory(item->path)) nodes_[node_for(*directory)].marked = true;
     }
     for (const IgnoreMatcher& matcher : matchers_) {
         // A file without a single rule has no opinion on anything.

@@ -23,7 +23,9 @@ struct IgnoreMatcher {
 
 class InventoryFilter {
 public:
-    InventoryFilter(const InventoryMap& paths, std::vector<IgnoreMatcher> matchers,
+    // `items`: every item that is not a symbolic link, whose paths can mark
+    // a directory as a virtual environment.
+    InventoryFilter(const std::vector<InventoryEntry*>& items, std::vector<IgnoreMatcher> matchers,
                     std::optional<std::uint64_t> max_depth);
 
     bool keeps(std::string_view path) const;
