@@ -66,6 +66,8 @@ TEST(InventoryIntake, RefusesMalformedInventories) {
     const Case cases[] = {
         {"duplicate", {files_of({"a.py", "b.py", "a.py"})}, "duplicate file inventory path: a.py"},
         {"path check comes first", {files_of({"a.py", "./a.py", "a.py"})}, not_normalized + "\"./a.py\""},
+        {"first repeat in the caller's order", {files_of({"z", "a", "z", "a"})}, "duplicate file inventory path: z"},
+        {"repeat before a bad path", {files_of({"b", "b", "./x"})}, "duplicate file inventory path: b"},
         {"link takes part in the duplicate test",
          {{{"l.py", 0, true}, {"l.py", 1, false}}},
          "duplicate file inventory path: l.py"},
