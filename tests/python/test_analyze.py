@@ -203,3 +203,33 @@ def test_a_diagnostic_of_a_record_and_its_application_is_reported_once():
     result = analyzed({"pyproject.toml": DJANGO, "requirements.txt": b"django\n"})
     assert [d.code for d in result.applications[0].diagnostics] == ["VX300"]
     assert codes(result) == ["VX300"]
+
+
+FLASK = b'[project]\nname = "svc"\ndependencies = ["flask"]\n'
+
+# Trees on which the walk of `scan` and the inventory filter of `analyze`
+# must keep the same files: ignore rules at several levels, pruned and
+# marker-pruned directories, hidden files.
+AGREEMENT_TREES = [
+    {".gitignore": b"ignored/\n", "ignored/pyproject.toml": FLASK, "kept/pyproject.toml": FLASK},
+    {".gitignore": b"*.toml\n!keep/*.toml\n", "drop/pyproject.toml": FLASK, "keep/pyproject.toml": FLASK},
+    {"a/.gitignore": b"/b/\n", "a/b/pyproject.toml": FLASK, "b/pyproject.toml": FLASK, "a/c/b/pyproject.toml": FLASK},
+    {"node_modules/x/pyproject.toml": FLASK, ".venv/pyproject.toml": FLASK, "x.egg-info/pyproject.toml": FLASK,
+     "y/pyproject.toml": FLASK},
+    {"build/PKG-INFO": b"", "build/pyproject.toml": FLASK, "dist/pyproject.toml": FLASK,
+     "env/bin/activate": b"", "env/pyproject.toml": FLASK, "src/env/pyproject.toml": FLASK},
+    {".hidden/pyproject.toml": FLASK, ".gitignore": b"# only a comment\n\n"},
+]
+
+
+@pytest.mark.parametrize("tree", AGREEMENT_TREES)
+@pytest.mark.parametrize("max_depth", [None, 1])
+def test_scan_and_analyze_keep_the_same_files(tmp_path, tree, max_depth):
+    for path, content in tree.items():
+        (tmp_path / path).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / path).write_bytes(content)
+    scanned = _vossik.scan(tmp_path, max_depth=max_depth)
+    analysed = _vossik.analyze(entries(tree), tree, max_depth=max_depth)
+    assert analysed.status == "complete"
+    assert [a.application_dir for a in scanned.applications] == [a.application_dir for a in analysed.applications]
+    assert codes(scanned) == codes(analysed)
