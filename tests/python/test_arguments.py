@@ -37,12 +37,41 @@ def exploding_iterable(first):
     raise Boom("from the caller")
 
 
+def give(value):
+    """Returns `value`, or raises it when it is an exception."""
+    if isinstance(value, BaseException):
+        raise value
+    return value
+
+
 class Index:
+    """An integer through __index__ (an exception given as the value is raised)."""
+
     def __init__(self, value):
         self.value = value
 
     def __index__(self):
-        return self.value
+        return give(self.value)
+
+
+class PathLike:
+    """What os.fspath gives (an exception given as the value is raised)."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __fspath__(self):
+        return give(self.value)
+
+
+def numpy_like_bool(truth):
+    """An object taken for numpy's scalar bool by its type's module and name,
+    whose truth value is `truth` (raised when it is an exception)."""
+    return type("bool_", (), {"__module__": "numpy", "__bool__": lambda self: give(truth)})()
+
+
+class Text(str):
+    pass
 
 
 class StrictMapping:
@@ -101,6 +130,19 @@ SCAN_FAILURES = [
     ({"extra_ignore_files": "x", "max_depth": -1}, TypeError, None, "extra_ignore_files"),
     ({"max_files": -1, "follow_symlinks": None}, OverflowError, None, "max_files"),
     ({"application_dir": 1, "entrypoint": 2}, TypeError, None, "application_dir"),
+    # The caller's own objects inside a conversion: their exception keeps its
+    # type and gains the note, except where a check replaces it.
+    ({"max_files": Index(Boom("index"))}, Boom, "index", "max_files"),
+    ({"max_files": Index(1.5)}, TypeError, None, "max_files"),
+    ({"max_files": 10**100}, OverflowError, None, "max_files"),
+    ({"follow_symlinks": numpy_like_bool(Boom("truth"))}, Boom, "truth", "follow_symlinks"),
+    ({"follow_symlinks": numpy_like_bool(2)}, TypeError, None, "follow_symlinks"),
+    ({"max_depth": Index(Boom("index"))}, ValueError, DEPTH_MSG, None),
+    ({"max_depth": Index(-1)}, ValueError, DEPTH_MSG, None),
+    ({"max_depth": 10**100}, ValueError, DEPTH_MSG, None),
+    ({"ecosystems": Text("python")}, TypeError, ECO_STR, None),
+    ({"ecosystems": [b"python"]}, TypeError, ECO_ITEMS, None),
+    ({"ecosystems": ["python\0"]}, ValueError, unknown_ecosystem("python\0"), None),
 ]
 
 
@@ -109,9 +151,27 @@ def test_scan_refuses(tmp_path, kwargs, exc_type, message, noted):
     raises(lambda: _vossik.scan(tmp_path, **kwargs), exc_type, message, note(noted) if noted else None)
 
 
-@pytest.mark.parametrize("root", [3, None, b"."])
-def test_scan_root_must_give_text(root):
-    raises(lambda: _vossik.scan(root), TypeError, notes=note("root"))
+@pytest.mark.parametrize(
+    "root, exc_type",
+    [
+        (3, TypeError),
+        (None, TypeError),
+        (b".", TypeError),
+        (PathLike(b"."), TypeError),
+        (PathLike(3), TypeError),
+        (PathLike(Boom("fspath")), Boom),
+        # A file name ends at its first NUL: the walk would see another root.
+        (".\0/elsewhere", ValueError),
+        (PathLike("\0"), ValueError),
+    ],
+)
+def test_scan_root_must_give_text(root, exc_type):
+    raises(lambda: _vossik.scan(root), exc_type, notes=note("root"))
+
+
+@pytest.mark.parametrize("wrap", [str, Text, PathLike, lambda path: PathLike(Text(path))])
+def test_scan_root_through_fspath_and_str_subclasses(tmp_path, wrap):
+    assert _vossik.scan(wrap(str(tmp_path))).root == str(tmp_path)
 
 
 @pytest.mark.parametrize(
@@ -149,6 +209,8 @@ def test_binding_is_checked_before_any_conversion():
         {"max_depth": Index(2)},
         {"follow_symlinks": np.True_},
         {"follow_symlinks": np.bool_(False)},
+        {"follow_symlinks": numpy_like_bool(True)},
+        {"ecosystems": [Text("python")]},
         {"extra_ignore_files": (".a", ".b")},
         {"entrypoint": "main:app", "ecosystems": ["python"]},
     ],
@@ -209,6 +271,14 @@ ANALYZE_FAILURES = [
     ([{**FILE, "is_symlink": 1}], {}, TypeError, SYMLINK_MSG.format(0), None),
     ([{**FILE, "is_symlink": np.True_}], {}, TypeError, SYMLINK_MSG.format(0), None),
     ([{**FILE, "is_symlink": None}], {}, TypeError, SYMLINK_MSG.format(0), None),
+    ([{"path": "a.py", "size": Index(Boom("index"))}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"path": "a.py", "size": Index("1")}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"path": "a.py", "size": 10**100}], {}, TypeError, SIZE_MSG.format(0), None),
+    ([{"path": Text("a.py"), "size": 1}, {"path": PathLike("b.py"), "size": 1}], {}, TypeError,
+     PATH_MSG.format(1), None),
+    ([], {"max_file_bytes": Index(Boom("index"))}, Boom, "index", "max_file_bytes"),
+    ([], {"max_file_bytes": Index(0)}, ValueError, "max_file_bytes must be a positive integer", None),
+    ([], {"inventory_complete": numpy_like_bool(Boom("truth"))}, Boom, "truth", "inventory_complete"),
     # max_depth is checked before the files, the files before the contents,
     # the contents before unknown hints, and ecosystems after everything.
     ([{"path": "a.py"}], {"max_depth": -1}, ValueError, DEPTH_MSG, None),
@@ -216,6 +286,7 @@ ANALYZE_FAILURES = [
     ([FILE], {"hints": {"script_patterns": [], "zeta": [], "alpha": []}}, ValueError,
      "unknown analysis hint: alpha", None),
     ([FILE], {"hints": {"b": [], "B": []}}, ValueError, "unknown analysis hint: B", None),
+    ([FILE, FILE], {"hints": {"zeta": []}}, ValueError, "unknown analysis hint: zeta", None),
     ([FILE], {"ecosystems": []}, ValueError, ECO_EMPTY, None),
     ([FILE], {"ecosystems": "node"}, TypeError, ECO_STR, None),
     ([FILE], {"ecosystems": ["python", "ruby"]}, ValueError, unknown_ecosystem("ruby"), None),
@@ -227,19 +298,24 @@ def test_analyze_refuses(files, kwargs, exc_type, message, noted):
     raises(lambda: _vossik.analyze(files, **kwargs), exc_type, message, note(noted) if noted else None)
 
 
-# (contents, exception type, exact message or None): all without a note.
+# (contents, keyword arguments, exception type, exact message or None): all without a note.
 CONTENT_FAILURES = [
-    ({"a.py": "print()"}, TypeError, None),
-    ({"a.py": 5}, TypeError, None),
-    ({"a.py": [1, 256]}, ValueError, None),
-    ({"a.py": [1, "x"]}, TypeError, None),
-    ([("a.py", b"")], AttributeError, None),
+    ({"a.py": "print()"}, {}, TypeError, None),
+    ({"a.py": Text("print()")}, {}, TypeError, None),
+    ({"a.py": 5}, {}, TypeError, None),
+    ({"a.py": [1, 256]}, {}, ValueError, None),
+    ({"a.py": [-1]}, {}, ValueError, None),
+    ({"a.py": [10**100]}, {}, OverflowError, None),
+    ({"a.py": [1, "x"]}, {}, TypeError, None),
+    ([("a.py", b"")], {}, AttributeError, None),
+    # Contents are checked before unknown hints and the ecosystems.
+    ({"a.py": "x"}, {"hints": {"zeta": []}, "ecosystems": []}, TypeError, None),
 ]
 
 
-@pytest.mark.parametrize("contents, exc_type, message", CONTENT_FAILURES)
-def test_analyze_refuses_contents(contents, exc_type, message):
-    raises(lambda: _vossik.analyze([FILE], contents), exc_type, message)
+@pytest.mark.parametrize("contents, kwargs, exc_type, message", CONTENT_FAILURES)
+def test_analyze_refuses_contents(contents, kwargs, exc_type, message):
+    raises(lambda: _vossik.analyze([FILE], contents, **kwargs), exc_type, message)
 
 
 class ItemsOf:
@@ -260,6 +336,9 @@ class ItemsOf:
         ([("a.py", b"", b"")], ValueError),
         ([(1, b"")], TypeError),
         ([("a.py", b""), ("b.py", "text")], TypeError),
+        ([["a.py", b""]], TypeError),
+        (5, TypeError),
+        (None, TypeError),
     ],
 )
 def test_analyze_refuses_content_elements(elements, exc_type):
@@ -273,10 +352,23 @@ def test_analyze_refuses_content_elements(elements, exc_type):
         lambda: _vossik.analyze([StrictMapping(FILE, "is_symlink")]),
         lambda: _vossik.analyze([FILE], ItemsOf(exploding_iterable(("a.py", b"")))),
         lambda: _vossik.analyze([FILE], ecosystems=exploding_iterable("node")),
+        lambda: _vossik.analyze([FILE], {"a.py": FailingSequence()}),
     ],
 )
 def test_analyze_passes_the_callers_failures_unchanged(call):
     raises(call, Boom)
+
+
+class FailingSequence:
+    """Claims two items, then fails to give the second."""
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, index):
+        if index:
+            raise Boom(index)
+        return 120
 
 
 class NoItems:
@@ -293,6 +385,13 @@ def test_analyze_files_must_be_iterable():
     assert re.search("not iterable", str(error))
 
 
+class HintsWithoutItems(dict):
+    """The hints are read from the dict itself, never through items()."""
+
+    def items(self):
+        raise Boom("items")
+
+
 @pytest.mark.parametrize(
     "files, contents, kwargs",
     [
@@ -306,6 +405,10 @@ def test_analyze_files_must_be_iterable():
         ([FILE], ItemsOf([("a.py", None), ("a.py", b"later")]), {}),
         ([FILE], None, {"hints": {}}),
         ([FILE], None, {"hints": {"script_patterns": ("*.py",)}}),
+        ([FILE], None, {"hints": HintsWithoutItems({Text("script_patterns"): [Text("*.py")]})}),
+        ([{"path": Text("a.py"), "size": Index(1), "is_symlink": False}], {Text("a.py"): memoryview(b"x")}, {}),
+        ([FILE], {"a.py": type("Bytes", (bytes,), {})(b"x")}, {}),
+        ([{"path": "a.py", "size": 2**64 - 1}], None, {"max_file_bytes": 2**64 - 1, "max_depth": 2**64 - 1}),
         ([FILE], None, {"inventory_complete": np.False_, "max_files": True, "max_file_bytes": 1}),
         ([FILE], None, {"ecosystems": ["node", "node"], "max_depth": 0}),
     ],

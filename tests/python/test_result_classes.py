@@ -1,6 +1,7 @@
 """The 18 result classes: read-only, not instantiable or subclassable, fresh
 objects on every read, and the representations and JSON of a result."""
 
+import gc
 import json
 import types
 import weakref
@@ -92,6 +93,7 @@ def test_instances_are_read_only_and_have_no_dict(result):
     assert not hasattr(result, "__dict__")
     with pytest.raises(TypeError):
         weakref.ref(result)
+    assert not gc.is_tracked(result) and not gc.is_tracked(diagnostic)
 
 
 def test_scan_result_values(result):

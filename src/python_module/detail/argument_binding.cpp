@@ -1,5 +1,6 @@
 #include "python_module/detail/argument_binding.h"
 
+#include <string_view>
 #include <utility>
 
 #include "python_module/detail/py_ref.h"
@@ -94,7 +95,15 @@ bool to_path_text(PyObject* object, std::string& out) {
     // file system (undecodable bytes as surrogates) gets its bytes back.
     Ref encoded(PyUnicode_EncodeFSDefault(path.get()));
     if (!encoded) return false;
-    out.assign(PyBytes_AS_STRING(encoded.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
+    const std::string_view bytes(PyBytes_AS_STRING(encoded.get()),
+                                 static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
+    // The system cuts a file name at its first NUL: "/srv/a\0b" would scan
+    // "/srv/a" while the result claims the other root.
+    if (bytes.find('\0') != std::string_view::npos) {
+        PyErr_SetString(PyExc_ValueError, "embedded null byte");
+        return false;
+    }
+    out.assign(bytes);
     return true;
 }
 
