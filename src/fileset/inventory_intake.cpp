@@ -27,7 +27,7 @@ bool has_component(std::string_view path, auto&& predicate) {
 
 Message check_script_pattern_text(std::string_view text) {
     const bool refused = text.empty() || text.front() == '/' || text.find('\\') != std::string_view::npos ||
-                         has_component(text, [](std::string_view part) { return part == "." || part == ".."; });
+                         has_component(text, [](std::string_view component) { return component == "." || component == ".."; });
     if (!refused) return std::nullopt;
     return "invalid script pattern: " + std::string(text);
 }
@@ -135,7 +135,7 @@ Message sort_entries(std::vector<InventoryEntry>& entries, std::vector<Inventory
 std::optional<std::string> check_normalized_path(std::string_view path) {
     const bool normalized =
         !path.empty() && path.front() != '/' && path.find('\\') == std::string_view::npos &&
-        !has_component(path, [](std::string_view part) { return part.empty() || part == "." || part == ".."; });
+        !has_component(path, [](std::string_view component) { return component.empty() || component == "." || component == ".."; });
     if (normalized) return std::nullopt;
     return "file paths must be normalized repository-relative POSIX paths: " + fd::quote_for_message(path);
 }

@@ -8,9 +8,9 @@ namespace vossik {
 
 namespace {
 
-Diagnostic application_dir_diagnostic(const DiagnosticSpec& spec, std::string_view application_dir) {
-    return make_diagnostic(spec.code, spec.severity,
-                           fill_diagnostic_template(spec.message_template, {application_dir}));
+Diagnostic application_dir_diagnostic(const DiagnosticSpec& entry, std::string_view application_dir) {
+    return make_diagnostic(entry.code, entry.severity,
+                           fill_diagnostic_template(entry.message_template, {application_dir}));
 }
 
 // A Windows drive path ("C:/..." once backslashes are turned) counts as

@@ -93,8 +93,8 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
 
     if (applications.empty()) {
         const bool found_something = !python_records.empty() || !node_findings.projects.empty();
-        const DiagnosticSpec& spec = found_something ? kVX102 : kVX100;
-        diagnostics.push_back(make_literal_diagnostic(spec.code, spec.severity, spec.message_template));
+        const DiagnosticSpec& entry = found_something ? kVX102 : kVX100;
+        diagnostics.push_back(make_literal_diagnostic(entry.code, entry.severity, entry.message_template));
         sort_and_dedup(diagnostics);
     }
 

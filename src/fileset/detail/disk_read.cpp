@@ -61,13 +61,13 @@ int open_with_resolver(int root_fd, const std::string& relative, bool follow_sym
 }
 
 // Splits at "/" and refuses anything that could step outside or is empty.
-bool split_components(std::string_view relative, std::vector<std::string>& parts) {
+bool split_components(std::string_view relative, std::vector<std::string>& components) {
     std::size_t start = 0;
     while (true) {
         const auto slash = relative.find('/', start);
-        const std::string_view part = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        parts.emplace_back(part);
+        const std::string_view component = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (component.empty() || component == "." || component == "..") return false;
+        components.emplace_back(component);
         if (slash == std::string_view::npos) return true;
         start = slash + 1;
     }
@@ -82,8 +82,8 @@ std::optional<std::string> descriptor_target(int fd) {
 }
 
 int open_by_components(int root_fd, std::string_view relative, bool follow_symlinks) {
-    std::vector<std::string> parts;
-    if (!split_components(relative, parts)) return -1;
+    std::vector<std::string> components;
+    if (!split_components(relative, components)) return -1;
     if (follow_symlinks) {
         // Links may be followed anywhere; what counts is where the opened
         // file lies, which the kernel tells through the descriptor's name.
@@ -98,14 +98,14 @@ int open_by_components(int root_fd, std::string_view relative, bool follow_symli
     }
     Descriptor dir(-1);
     int dir_fd = root_fd;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
         const int next = retry_open(
-            [&] { return ::openat(dir_fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+            [&] { return ::openat(dir_fd, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
         if (next < 0) return -1;
         dir.reset(next);
         dir_fd = next;
     }
-    return retry_open([&] { return ::openat(dir_fd, parts.back().c_str(), kReadFlags | O_NOFOLLOW); });
+    return retry_open([&] { return ::openat(dir_fd, components.back().c_str(), kReadFlags | O_NOFOLLOW); });
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(InventoryIntake, RefusesMalformedInventories) {
         {"path check comes first", {files_of({"a.py", "./a.py", "a.py"})}, not_normalized + "\"./a.py\""},
         {"first repeat in the caller's order", {files_of({"z", "a", "z", "a"})}, "duplicate file inventory path: z"},
         {"repeat before a bad path", {files_of({"b", "b", "./x"})}, "duplicate file inventory path: b"},
-        {"link takes part in the duplicate test",
+        {"a link counts in the duplicate test",
          {{{"l.py", 0, true}, {"l.py", 1, false}}},
          "duplicate file inventory path: l.py"},
         {"content key not normalized", {files_of({"a.py"}), {{"a//b", "x"}}}, not_normalized + "\"a//b\""},
