@@ -415,3 +415,26 @@ class HintsWithoutItems(dict):
 )
 def test_analyze_accepts(files, contents, kwargs):
     assert type(_vossik.analyze(files, contents, **kwargs)) is _vossik.ScanResult
+
+
+def test_no_parameter_is_positional_only(tmp_path):
+    assert _vossik.scan(root=tmp_path).root == str(tmp_path)
+    assert type(_vossik.analyze(files=[FILE], contents={"a.py": b""})) is _vossik.ScanResult
+
+
+VALID = b'[project]\nname = "x"\ndependencies = ["flask"]\n'
+
+
+@pytest.mark.parametrize(
+    "values, codes",
+    [
+        ([b"[project\n", VALID], []),
+        ([VALID, b"[project\n"], ["VX102", "VX201"]),
+        ([None, VALID], []),
+        ([VALID, None], ["VX102", "VX801"]),
+    ],
+)
+def test_analyze_contents_keep_the_last_value_of_a_path(values, codes):
+    files = [{"path": "pyproject.toml", "size": len(VALID)}]
+    result = _vossik.analyze(files, ItemsOf([("pyproject.toml", value) for value in values]))
+    assert [d.code for d in result.diagnostics] == codes
