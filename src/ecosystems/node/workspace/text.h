@@ -3,7 +3,8 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "text/white_space.h"
 
 namespace vossik {
 
@@ -12,14 +13,5 @@ struct TextOrError {
     std::string text;
     std::optional<std::string> error;
 };
-
-// Whether a code point has the Unicode White_Space property.
-[[nodiscard]] bool is_unicode_white_space(char32_t code_point);
-
-// Whether the UTF-8 text begins with a white-space character.
-[[nodiscard]] bool starts_with_unicode_white_space(std::string_view text);
-
-// The UTF-8 text without Unicode white space at either end.
-[[nodiscard]] std::string_view trim_unicode_white_space(std::string_view text);
 
 }  // namespace vossik

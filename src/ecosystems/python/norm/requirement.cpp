@@ -3,53 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/white_space.h"
+
 namespace vossik {
-namespace {
-
-[[nodiscard]] unsigned char byte_at(std::string_view text, std::size_t pos) {
-    return pos < text.size() ? static_cast<unsigned char>(text[pos]) : 0;
-}
-
-// Byte length of the Unicode White_Space character at `pos` (UTF-8), or 0.
-[[nodiscard]] std::size_t white_space_length(std::string_view text, std::size_t pos) {
-    const unsigned char b0 = byte_at(text, pos);
-    if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) return 1;
-    const unsigned char b1 = byte_at(text, pos + 1);
-    if (b0 == 0xC2 && (b1 == 0x85 || b1 == 0xA0)) return 2;
-    const unsigned char b2 = byte_at(text, pos + 2);
-    if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-    if (b0 == 0xE2 && b1 == 0x80 &&
-        (b2 <= 0x8A ? b2 >= 0x80 : (b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))) {
-        return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-    }
-    if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-    if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-    return 0;
-}
-
-[[nodiscard]] std::string_view trim_start(std::string_view text) {
-    std::size_t begin = 0;
-    while (const std::size_t n = white_space_length(text, begin)) begin += n;
-    return text.substr(begin);
-}
-
-}  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-    text = trim_start(text);
-    // White space may be several bytes long: find the end of the last other
-    // character going forward.
-    std::size_t end = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        if (const std::size_t n = white_space_length(text, pos)) {
-            pos += n;
-        } else {
-            end = ++pos;
-        }
-    }
-    return text.substr(0, end);
-}
-
 namespace {
 
 [[nodiscard]] bool is_ascii_alnum(char c) {
@@ -65,7 +21,7 @@ constexpr std::string_view name_terminators = "\t !(;<=>@[~";
 }  // namespace
 
 std::optional<RequirementHead> parse_requirement_head(std::string_view text) {
-    text = trim_white_space(text);
+    text = trim_unicode_white_space(text);
     if (text.empty() || !is_ascii_alnum(text.front())) return std::nullopt;
     const std::size_t name_end = std::min(text.find_first_of(name_terminators), text.size());
     const std::string_view name = text.substr(0, name_end);
@@ -75,20 +31,20 @@ std::optional<RequirementHead> parse_requirement_head(std::string_view text) {
 
     RequirementHead head;
     head.name = normalize_package_name(name);
-    std::string_view rest = trim_start(text.substr(name_end));
+    std::string_view rest = trim_leading_unicode_white_space(text.substr(name_end));
     const std::size_t close = rest.starts_with('[') ? rest.find(']') : std::string_view::npos;
     if (close != std::string_view::npos) {
         std::string_view list = rest.substr(1, close - 1);
         while (true) {
             const std::size_t comma = list.find(',');
-            const std::string_view extra = trim_white_space(list.substr(0, comma));
+            const std::string_view extra = trim_unicode_white_space(list.substr(0, comma));
             if (!extra.empty()) head.extras.emplace_back(extra);
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
         }
         rest.remove_prefix(close + 1);
     }
-    head.remainder = std::string(trim_white_space(rest));
+    head.remainder = std::string(trim_unicode_white_space(rest));
     return head;
 }
 
@@ -115,11 +71,11 @@ std::optional<DeclaredDep> make_declared_dep(std::string_view text, std::string 
     if (!head) return std::nullopt;
     DeclaredDep dep;
     dep.name = std::move(head->name);
-    dep.raw = std::string(trim_white_space(text));
+    dep.raw = std::string(trim_unicode_white_space(text));
     const std::string_view remainder = head->remainder;
     if (const std::size_t semicolon = remainder.find(';'); semicolon != std::string_view::npos) {
-        dep.specifier = std::string(trim_white_space(remainder.substr(0, semicolon)));
-        dep.markers = std::string(trim_white_space(remainder.substr(semicolon + 1)));
+        dep.specifier = std::string(trim_unicode_white_space(remainder.substr(0, semicolon)));
+        dep.markers = std::string(trim_unicode_white_space(remainder.substr(semicolon + 1)));
     } else {
         dep.specifier = head->remainder;
     }

@@ -32,8 +32,4 @@ struct RequirementHead {
 [[nodiscard]] std::optional<DeclaredDep> make_declared_dep(std::string_view text, std::string group,
                                                            std::string source_path);
 
-// `text` without leading and trailing Unicode white space (the characters
-// with the White_Space property), as requirement texts are trimmed.
-[[nodiscard]] std::string_view trim_white_space(std::string_view text);
-
 }  // namespace vossik
