@@ -89,7 +89,7 @@ void order_and_dedup_evidence(std::vector<Evidence>& evidence);
 [[nodiscard]] std::vector<Evidence> collect_cross_inertia_evidence(const std::vector<DependencySet>& dependencies);
 
 // The argument vector of a build script command: the command split at
-// Unicode white space, empty pieces dropped. Absent when the command holds a
+// Unicode white space, empty words dropped. Absent when the command holds a
 // shell metacharacter (its meaning would depend on a shell) or no word.
 [[nodiscard]] std::optional<std::vector<std::string>> build_script_argv(std::string_view command);
 
