@@ -1,5 +1,5 @@
 #include "ecosystems/assembly/assembly.h"
-#include "ecosystems/node/workspace/text.h"
+#include "text/white_space.h"
 
 namespace vossik {
 
@@ -10,10 +10,10 @@ std::optional<std::vector<std::string>> build_script_argv(std::string_view comma
     std::vector<std::string> argv;
     std::string_view rest = command;
     while (true) {
-        rest = trim_unicode_white_space(rest);
+        rest = trim_leading_unicode_white_space(rest);
         if (rest.empty()) break;
         std::size_t end = 1;
-        while (end < rest.size() && !starts_with_unicode_white_space(rest.substr(end))) ++end;
+        while (end < rest.size() && unicode_white_space_length(rest, end) == 0) ++end;
         argv.emplace_back(rest.substr(0, end));
         rest.remove_prefix(end);
     }
