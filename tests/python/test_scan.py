@@ -21,6 +21,26 @@ def write(root, relative, content=b""):
     return path
 
 
+def permissions_bind():
+    """Whether a file without read permission is unreadable to this process
+    (not so for a superuser that may override file permissions)."""
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as scratch:
+        probe = os.path.join(scratch, "probe")
+        with open(probe, "w") as handle:
+            handle.write("x")
+        os.chmod(probe, 0)
+        try:
+            with open(probe):
+                return False
+        except PermissionError:
+            return True
+
+
+needs_permissions = pytest.mark.skipif(not permissions_bind(), reason="file permissions are not enforced here")
+
+
 @pytest.mark.parametrize("make_root", [lambda tmp: tmp / "missing", lambda tmp: write(tmp, "file.txt")])
 def test_unusable_root(tmp_path, make_root):
     root = str(make_root(tmp_path))
@@ -64,7 +84,19 @@ def test_name_that_is_not_utf8(tmp_path):
     assert result.completeness == "partial"
 
 
-@pytest.mark.skipif(os.geteuid() == 0, reason="permissions do not bind the superuser")
+@needs_permissions
+def test_unreadable_manifest_makes_the_result_partial(tmp_path):
+    manifest = write(tmp_path, "pyproject.toml", b'[project]\nname = "svc"\ndependencies = ["flask"]\n')
+    manifest.chmod(0)
+    try:
+        result = _vossik.scan(tmp_path)
+    finally:
+        manifest.chmod(0o600)
+    assert result.applications == []
+    assert result.completeness == "partial"
+
+
+@needs_permissions
 def test_unreadable_directory_is_reported(tmp_path):
     locked = tmp_path / "locked"
     write(tmp_path, "locked/a.py")
