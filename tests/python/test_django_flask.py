@@ -313,3 +313,15 @@ def test_django_and_flask_in_one_project(run):
     assert [(d.code, d.path, d.message) for d in app.diagnostics] == [("VX101", ".", message)]
     # The record and its application both carry it; the result lists it once.
     assert [(d.code, d.path) for d in result.diagnostics] == [("VX101", ".")]
+
+
+def test_analyze_asks_for_manage_py_when_nothing_declares_django():
+    inventory = [{"path": path, "size": len(text.encode())} for path, text in DJANGO_APP_FILES.items()]
+    first = _vossik.analyze(inventory, {})
+    assert (first.status, first.applications) == ("needs_files", [])
+    assert [(r.path, r.reason, r.priority) for r in first.file_requests] == [
+        ("manage.py", "script discovery hint", 40)
+    ]
+    second = _vossik.analyze(inventory, {"manage.py": MANAGE_PY.encode()})
+    assert (second.status, second.completeness) == ("complete", "complete")
+    assert technologies(only_application(second))[0] == ("django", "framework", "primary", "high")
