@@ -117,11 +117,13 @@ TEST(FileSystemRead, UnusableFilesAreOmitted) {
     ASSERT_EQ(::mkfifo((tree.root() / "fifo.json").c_str(), 0600), 0);
     tree.write("locked.json", "{}");
     fs::permissions(tree.root() / "locked.json", fs::perms::none);
+    // A process that may override permissions reads it all the same.
+    const bool permissions_bind = !std::ifstream(tree.root() / "locked.json").is_open();
     for (const char* path : {"latin1.txt", "lfs.bin", "fifo.json", "locked.json", "vanished.json"}) {
         FileSet files;
         files.root = tree.root();
         files.inventory.emplace(path, 1);
-        if (std::string_view(path) == "locked.json" && ::geteuid() == 0) continue;  // root reads anything
+        if (std::string_view(path) == "locked.json" && !permissions_bind) continue;
         EXPECT_EQ(file_set_read(files, path), std::nullopt) << path;
         EXPECT_TRUE(files.content_omitted) << path;
     }
