@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "ecosystems/python/manifest/pyproject.h"
@@ -147,6 +149,36 @@ entrypoint = "app.main:app"
     ASSERT_TRUE(p.tool->poetry);
     EXPECT_EQ(p.tool->poetry->find("dependencies")->table.find("python")->text, "^3.11");
     EXPECT_EQ(p.tool->fastapi->entrypoint, "app.main:app");
+}
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::string(VOSSIK_TEST_DATA_DIR) + "/pyproject/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ParsePyproject, ReadsRealisticManifestsOfEachTool) {
+    const PyProject uv = parsed(fixture("uv_workspace.toml"));
+    ASSERT_TRUE(uv.tool && uv.tool->uv && uv.tool->uv->workspace);
+    EXPECT_EQ(uv.tool->uv->workspace->exclude, (std::vector<std::string>{"packages/experimental-*"}));
+    EXPECT_EQ(uv.project->optional_dependencies->at("test").size(), 2u);
+    EXPECT_EQ(uv.tool->fastapi->entrypoint, "services.api.main:app");
+
+    const PyProject poetry = parsed(fixture("poetry.toml"));
+    ASSERT_TRUE(poetry.tool && poetry.tool->poetry);
+    EXPECT_FALSE(poetry.project);
+    const TomlValue* django = poetry.tool->poetry->find("dependencies")->table.find("Django");
+    ASSERT_TRUE(django);
+    EXPECT_EQ(django->table.find("extras")->array[0].text, "argon2");
+
+    const PyProject pdm = parsed(fixture("pdm.toml"));
+    ASSERT_TRUE(pdm.tool && pdm.tool->pdm);
+    EXPECT_EQ(pdm.tool->pdm->kind, TomlValue::Kind::table);
+    const TomlValue* scripts = pdm.tool->pdm->table.find("scripts");
+    EXPECT_EQ(scripts->table.find("release-date")->date_time_kind, vossik::toml::Kind::local_date);
+    EXPECT_EQ(scripts->table.find("checked")->text, "2024-06-01T10:30:00+02:00");
+    EXPECT_EQ(pdm.build_system->build_backend, "pdm.backend");
 }
 
 TEST(ParsePyproject, EmptyDependenciesArePresentAndEmpty) {

@@ -1,5 +1,6 @@
 // Compares the reader with Python's tomllib (TOML 1.0) on generated
-// documents, on the suite's valid documents and, when VOSSIK_TOML_CORPUS
+// documents, on the suite's valid documents, on the pyproject.toml fixtures
+// and, when VOSSIK_TOML_CORPUS
 // names a directory, on every .toml file below it. Where tomllib accepts, the
 // values must be the same; where it rejects a document that uses nothing new
 // in TOML 1.1, the reader must reject it too.
@@ -226,6 +227,9 @@ TEST(TomlDifferential, AgreesWithTomllib) {
     std::ifstream list(suite / "files-toml-1.1.0");
     for (std::string line; std::getline(list, line);) {
         if (line.starts_with("valid/") && line.ends_with(".toml")) paths.push_back(suite / line);
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(VOSSIK_TEST_DATA_DIR) / "pyproject")) {
+        paths.push_back(entry.path());
     }
     if (const char* corpus = std::getenv("VOSSIK_TOML_CORPUS")) {
         for (const auto& entry : fs::recursive_directory_iterator(
