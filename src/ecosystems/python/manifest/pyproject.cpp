@@ -1,5 +1,5 @@
 // Mapping of a parsed pyproject.toml onto its records. Each record has a
-// spec (its keys in declaration order and how each field is converted); one
+// shape (its keys in declaration order and how each field is converted); one
 // generic routine applies the table rule or the array rule to any of them.
 #include "ecosystems/python/manifest/pyproject.h"
 
@@ -207,7 +207,7 @@ TomlTable to_table(const Value& v) {
 // --- records ----------------------------------------------------------------
 
 template <typename Record>
-struct Spec;
+struct Shape;
 
 template <typename Record>
 Record to_record(const Value& v);
@@ -218,7 +218,7 @@ void assign(std::optional<T>& field, T value) {
 }
 
 template <>
-struct Spec<ProjectTable> {
+struct Shape<ProjectTable> {
     static constexpr std::string_view name = "ProjectTable";
     static constexpr std::array<std::string_view, 4> keys = {"name", "dependencies", "optional-dependencies",
                                                               "requires-python"};
@@ -233,7 +233,7 @@ struct Spec<ProjectTable> {
 };
 
 template <>
-struct Spec<UvWorkspace> {
+struct Shape<UvWorkspace> {
     static constexpr std::string_view name = "UvWorkspace";
     static constexpr std::array<std::string_view, 2> keys = {"members", "exclude"};
     static void set(UvWorkspace& r, std::size_t field, const Value& v) {
@@ -246,7 +246,7 @@ struct Spec<UvWorkspace> {
 };
 
 template <>
-struct Spec<UvTable> {
+struct Shape<UvTable> {
     static constexpr std::string_view name = "UvTable";
     static constexpr std::array<std::string_view, 4> keys = {"workspace", "dev-dependencies", "sources",
                                                               "default-groups"};
@@ -261,14 +261,14 @@ struct Spec<UvTable> {
 };
 
 template <>
-struct Spec<FastapiTable> {
+struct Shape<FastapiTable> {
     static constexpr std::string_view name = "FastapiTable";
     static constexpr std::array<std::string_view, 1> keys = {"entrypoint"};
     static void set(FastapiTable& r, std::size_t, const Value& v) { assign(r.entrypoint, to_text(v)); }
 };
 
 template <>
-struct Spec<ToolTable> {
+struct Shape<ToolTable> {
     static constexpr std::string_view name = "ToolTable";
     static constexpr std::array<std::string_view, 4> keys = {"uv", "poetry", "pdm", "fastapi"};
     static void set(ToolTable& r, std::size_t field, const Value& v) {
@@ -282,14 +282,14 @@ struct Spec<ToolTable> {
 };
 
 template <>
-struct Spec<BuildSystem> {
+struct Shape<BuildSystem> {
     static constexpr std::string_view name = "BuildSystem";
     static constexpr std::array<std::string_view, 1> keys = {"build-backend"};
     static void set(BuildSystem& r, std::size_t, const Value& v) { assign(r.build_backend, to_text(v)); }
 };
 
 template <>
-struct Spec<PyProject> {
+struct Shape<PyProject> {
     static constexpr std::string_view name = "PyProject";
     static constexpr std::array<std::string_view, 4> keys = {"project", "dependency-groups", "tool",
                                                               "build-system"};
@@ -307,7 +307,7 @@ struct Spec<PyProject> {
 // an array fills the fields in declaration order; anything else is refused.
 template <typename Record>
 Record to_record(const Value& v) {
-    using S = Spec<Record>;
+    using S = Shape<Record>;
     check_number(v);
     const auto expectation = [] { return "struct " + std::string(S::name); };
     Record record;
