@@ -43,24 +43,28 @@ bool match_base_name(std::string_view base, const Rule& rule) {
         const std::string_view suffix = pattern.substr(1);
         return suffix.size() <= base.size() && base.substr(base.size() - suffix.size()) == suffix;
     }
-    return detail::wildmatch(pattern, base);
+    return detail::run(rule.program, base);
 }
 
-// Anchored rules match the whole path; the literal start is compared first.
+// An anchored rule without its leading "/": the text matched against a
+// path relative to the ignore file's directory.
+std::string_view anchored_text(std::string_view pattern) {
+    if (!pattern.empty() && pattern.front() == '/') pattern.remove_prefix(1);
+    return pattern;
+}
+
+// Anchored rules match the whole path. The literal start is compared first
+// and only the rest is a pattern, so a "**" right after that start counts as
+// standing alone, as git has it.
 bool match_whole_path(std::string_view path, const Rule& rule) {
-    std::string_view pattern = rule.pattern;
-    std::size_t prefix = rule.literal_prefix;
-    if (!pattern.empty() && pattern.front() == '/') {
-        pattern.remove_prefix(1);
-        --prefix;
-    }
+    const std::string_view pattern = anchored_text(rule.pattern);
+    const std::size_t prefix = rule.literal_prefix - (pattern.size() < rule.pattern.size() ? 1 : 0);
     if (prefix > 0) {
         if (prefix > path.size() || path.substr(0, prefix) != pattern.substr(0, prefix)) return false;
-        pattern.remove_prefix(prefix);
         path.remove_prefix(prefix);
-        if (pattern.empty() && path.empty()) return true;
+        if (prefix == pattern.size() && path.empty()) return true;
     }
-    return detail::wildmatch(pattern, path);
+    return detail::run(rule.program, path);
 }
 
 std::string_view base_name(std::string_view path) {
@@ -94,6 +98,13 @@ std::optional<std::string> add_line(Rules& rules, std::string_view line, std::si
     rule.literal_prefix = literal_length(pattern);
     rule.ends_with = !pattern.empty() && pattern.front() == '*' && literal_length(pattern.substr(1)) == pattern.size() - 1;
     rule.pattern = std::string(pattern);
+    if (rule.base_name_only) {
+        rule.program = detail::compile(pattern);
+    } else {
+        const std::string_view anchored = anchored_text(pattern);
+        const std::size_t prefix = rule.literal_prefix - (anchored.size() < pattern.size() ? 1 : 0);
+        rule.program = detail::compile(anchored.substr(prefix));
+    }
     const auto index = static_cast<std::uint32_t>(rules.rules.size());
     if (rule.base_name_only && rule.literal_prefix == rule.pattern.size()) {
         rules.plain_names[rule.pattern].push_back(index);

@@ -7,6 +7,7 @@
 // as git does it with core.ignorecase off.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,11 +18,30 @@
 
 namespace vossik::gitignore {
 
-// A rule line with more "*" runs than this is refused: matching recurses once
-// per run, and no real ignore file comes near it.
-inline constexpr std::size_t kMaxWildcardRuns = 128;
-
 enum class Verdict : std::uint8_t { none, ignored, allowed };
+
+namespace detail {
+
+// A pattern compiled for matching: every step consumes one byte or is a
+// run. Runs: "*" is any bytes but "/"; a "**" that stands as a component is
+// any bytes at the end of the pattern, and before a "/" it is "nothing, or
+// any bytes ending in /": a `directories` gate that may be skipped, followed
+// by `inside_directories`, which must end on a "/".
+enum class Op : std::uint8_t { literal, any_byte, byte_class, star, any_run, directories, inside_directories };
+
+struct Token {
+    Op op = Op::literal;
+    unsigned char byte = 0;         // the literal
+    std::uint32_t class_index = 0;  // into Program::classes
+};
+
+struct Program {
+    std::vector<Token> tokens;
+    std::vector<std::bitset<256>> classes;  // never holding "/"
+    std::size_t min_length = 0;             // bytes that any match consumes at least
+};
+
+}  // namespace detail
 
 struct Rule {
     std::string text;          // the line after trimming, as written
@@ -32,6 +52,7 @@ struct Rule {
     bool directory_only = false;     // "pattern/"
     bool base_name_only = false;     // no "/" left: matched against the base name at any depth
     bool ends_with = false;          // "*literal": a suffix test on the base name
+    detail::Program program;         // the pattern after its literal prefix (and leading "/")
 };
 
 struct Rules {

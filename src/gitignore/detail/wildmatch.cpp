@@ -1,19 +1,17 @@
 #include "gitignore/detail/wildmatch.h"
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <vector>
 
-#include "gitignore/gitignore.h"
 
 namespace vossik::gitignore::detail {
 
 namespace {
 
 using uchar = unsigned char;
-
-// Outcomes of one matching attempt. The two aborts prune the search: once
-// the text ran out no later start can succeed, and a single "*" that met a
-// "/" hands control back to the nearest enclosing "**".
-enum class Outcome { match, no_match, abort_all, abort_to_double_star };
 
 struct Cursor {
     const uchar* at;
@@ -52,12 +50,14 @@ std::optional<bool> in_named_class(std::string_view name, uchar c) {
     return std::nullopt;
 }
 
-enum class ClassResult { member, not_member, malformed_end, malformed_name };
+enum class ClassShape { well_formed, unclosed, unknown_name };
 
-// A bracket class starting at p (on the "["). On success p is left on the
-// closing "]". The shape of the class never depends on the character tested,
-// so the same walk also validates patterns.
-ClassResult scan_class(Cursor& p, uchar t) {
+// A bracket class starting at p (on the "["), read the way git reads it:
+// "!" or "^" negates, a "]" right after the opening is a member, a backslash
+// escapes, "a-z" is a range and "[:name:]" a named class (a "[:" without
+// its ":]" is an ordinary "["). On success p is left on the closing "]" and
+// `members` holds every byte the class matches ("/" never).
+ClassShape scan_class(Cursor& p, std::bitset<256>& members) {
     uchar pc = p.peek(1);
     ++p.at;
     if (pc == '^') pc = '!';
@@ -67,28 +67,27 @@ ClassResult scan_class(Cursor& p, uchar t) {
         pc = p.peek();
     }
     uchar previous = 0;
-    bool matched = false;
     // The first "]" after a "[:" that turned out not to open a named class.
     // Every later "[:" before it finds the same "]", so a class full of "[:"
     // is scanned once, not once per "[:".
     const uchar* known_close = nullptr;
     do {
-        if (!pc) return ClassResult::malformed_end;
+        if (!pc) return ClassShape::unclosed;
         if (pc == '\\') {
             ++p.at;
             pc = p.peek();
-            if (!pc) return ClassResult::malformed_end;
-            if (t == pc) matched = true;
+            if (!pc) return ClassShape::unclosed;
+            members.set(pc);
         } else if (pc == '-' && previous && p.peek(1) && p.peek(1) != ']') {
             ++p.at;
             pc = p.peek();
             if (pc == '\\') {
                 ++p.at;
                 pc = p.peek();
-                if (!pc) return ClassResult::malformed_end;
+                if (!pc) return ClassShape::unclosed;
             }
-            if (t <= pc && t >= previous) matched = true;
-            pc = 0;
+            for (unsigned byte = previous; byte <= pc; ++byte) members.set(byte);
+            pc = 0;  // a range cannot start another range
         } else if (pc == '[' && p.peek(1) == ':') {
             p.at += 2;
             const uchar* name_start = p.at;
@@ -98,151 +97,198 @@ ClassResult scan_class(Cursor& p, uchar t) {
             } else {
                 while ((pc = p.peek()) != 0 && pc != ']') ++p.at;
             }
-            if (!pc) return ClassResult::malformed_end;
+            if (!pc) return ClassShape::unclosed;
             const std::ptrdiff_t length = p.at - name_start - 1;
             if (length < 0 || p.at[-1] != ':') {
                 // No ":]": the "[" is an ordinary member after all.
                 known_close = p.at;
                 p.at = name_start - 2;
                 pc = '[';
-                if (t == pc) matched = true;
+                members.set(pc);
                 continue;
             }
             const std::string_view name(reinterpret_cast<const char*>(name_start), static_cast<std::size_t>(length));
-            const std::optional<bool> member = in_named_class(name, t);
-            if (!member) return ClassResult::malformed_name;
-            if (*member) matched = true;
+            if (!in_named_class(name, 0)) return ClassShape::unknown_name;
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                if (*in_named_class(name, static_cast<uchar>(byte))) members.set(byte);
+            }
             pc = 0;
-        } else if (t == pc) {
-            matched = true;
+        } else {
+            members.set(pc);
         }
     } while (previous = pc, ++p.at, (pc = p.peek()) != ']');
-    return matched != negated ? ClassResult::member : ClassResult::not_member;
-}
-
-const uchar* find_slash(const uchar* from, const uchar* end) {
-    const void* found = std::memchr(from, '/', static_cast<std::size_t>(end - from));
-    return static_cast<const uchar*>(found);
-}
-
-Outcome match_from(const uchar* pattern_start, Cursor p, Cursor text) {
-    for (; p.at < p.end; ++text.at, ++p.at) {
-        uchar pc = *p.at;
-        const bool text_done = text.at >= text.end;
-        const uchar tc = text_done ? 0 : *text.at;
-        if (text_done && pc != '*') return Outcome::abort_all;
-        switch (pc) {
-            case '\\':
-                ++p.at;
-                pc = p.peek();
-                [[fallthrough]];
-            default:
-                if (tc != pc) return Outcome::no_match;
-                continue;
-            case '?':
-                if (tc == '/') return Outcome::no_match;
-                continue;
-            case '[': {
-                const ClassResult result = scan_class(p, tc);
-                if (result == ClassResult::malformed_end || result == ClassResult::malformed_name) {
-                    return Outcome::abort_all;
-                }
-                if (result == ClassResult::not_member || tc == '/') return Outcome::no_match;
-                continue;
-            }
-            case '*': {
-                bool match_slash = false;
-                ++p.at;
-                if (p.peek() == '*') {
-                    const uchar* before = p.at - 2;
-                    while (p.peek() == '*') ++p.at;
-                    const uchar next = p.peek();
-                    if ((before < pattern_start || *before == '/') &&
-                        (next == 0 || next == '/' || (next == '\\' && p.peek(1) == '/'))) {
-                        if (next == '/' && match_from(p.at + 1, {p.at + 1, p.end}, text) == Outcome::match) {
-                            return Outcome::match;
-                        }
-                        match_slash = true;
-                    }
-                }
-                if (p.at >= p.end) {
-                    // A trailing "**" takes the rest; a trailing "*" only the
-                    // rest of this component.
-                    if (!match_slash && text.at < text.end && find_slash(text.at, text.end)) {
-                        return Outcome::no_match;
-                    }
-                    return Outcome::match;
-                }
-                if (!match_slash && *p.at == '/') {
-                    // One "*" then "/": the star spans up to the next "/".
-                    const uchar* slash = text.at < text.end ? find_slash(text.at, text.end) : nullptr;
-                    if (!slash) return Outcome::no_match;
-                    text.at = slash;
-                    break;
-                }
-                uchar t = tc;
-                while (true) {
-                    if (text.at >= text.end) break;
-                    if (!is_glob_special(static_cast<char>(*p.at))) {
-                        // The text before the next literal belongs to the star.
-                        const uchar literal = *p.at;
-                        while (text.at < text.end && (match_slash || *text.at != '/') && *text.at != literal) {
-                            ++text.at;
-                        }
-                        t = text.at < text.end ? *text.at : 0;
-                        if (t != literal) {
-                            // Not before the end: no later start can find it
-                            // either. Not before a "/": only a "**" further
-                            // out can help.
-                            return text.at >= text.end ? Outcome::abort_all : Outcome::abort_to_double_star;
-                        }
-                    }
-                    const Outcome inner = match_from(p.at, p, text);
-                    if (inner != Outcome::no_match) {
-                        if (!match_slash || inner != Outcome::abort_to_double_star) return inner;
-                    } else if (!match_slash && t == '/') {
-                        return Outcome::abort_to_double_star;
-                    }
-                    ++text.at;
-                    t = text.at < text.end ? *text.at : 0;
-                }
-                return Outcome::abort_all;
-            }
-        }
-    }
-    return text.at < text.end ? Outcome::no_match : Outcome::match;
+    if (negated) members.flip();
+    members.reset('/');
+    return ClassShape::well_formed;
 }
 
 }  // namespace
 
-bool wildmatch(std::string_view pattern, std::string_view text) {
-    const auto* p = reinterpret_cast<const uchar*>(pattern.data());
-    const auto* t = reinterpret_cast<const uchar*>(text.data());
-    return match_from(p, {p, p + pattern.size()}, {t, t + text.size()}) == Outcome::match;
+namespace {
+
+// Positions of the program reachable so far; short programs stay on the
+// stack.
+class StateSet {
+public:
+    explicit StateSet(std::size_t size) : words_((size + 63) / 64) {
+        if (words_ > inline_.size()) heap_.assign(words_, 0);
+        data_ = words_ > inline_.size() ? heap_.data() : inline_.data();
+    }
+    void clear() { std::fill(data_, data_ + words_, std::uint64_t{0}); }
+    void set(std::size_t i) { data_[i / 64] |= std::uint64_t{1} << (i % 64); }
+    bool test(std::size_t i) const { return (data_[i / 64] >> (i % 64)) & 1U; }
+    bool empty() const {
+        return std::all_of(data_, data_ + words_, [](std::uint64_t w) { return w == 0; });
+    }
+    void swap(StateSet& other) {
+        std::swap(inline_, other.inline_);
+        heap_.swap(other.heap_);
+        data_ = words_ > inline_.size() ? heap_.data() : inline_.data();
+        other.data_ = other.words_ > other.inline_.size() ? other.heap_.data() : other.inline_.data();
+    }
+
+private:
+    std::size_t words_;
+    std::array<std::uint64_t, 4> inline_{};
+    std::vector<std::uint64_t> heap_;
+    std::uint64_t* data_;
+};
+
+bool is_run(Op op) { return op == Op::star || op == Op::any_run || op == Op::directories; }
+
+// A run may match nothing, so the position after it is reachable too; the
+// `directories` gate leads both into its inside and past it.
+void close_over_runs(const std::vector<Token>& tokens, StateSet& states) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!states.test(i)) continue;
+        if (tokens[i].op == Op::directories) {
+            states.set(i + 1);
+            states.set(i + 2);
+        } else if (is_run(tokens[i].op)) {
+            states.set(i + 1);
+        }
+    }
+}
+
+void push(Program& program, Token token) {
+    auto& tokens = program.tokens;
+    if (token.op == Op::directories) {
+        // Two in a row match what one does.
+        if (tokens.size() >= 2 && tokens[tokens.size() - 2].op == Op::directories) return;
+        tokens.push_back(token);
+        tokens.push_back({Op::inside_directories});
+        return;
+    }
+    if (is_run(token.op) && !tokens.empty() && tokens.back().op == token.op) return;
+    if (!is_run(token.op)) ++program.min_length;
+    tokens.push_back(token);
+}
+
+}  // namespace
+
+Program compile(std::string_view pattern) {
+    Program program;
+    const auto* begin = reinterpret_cast<const uchar*>(pattern.data());
+    const auto* end = begin + pattern.size();
+    Cursor p{begin, end};
+    while (p.at < end) {
+        const uchar c = *p.at;
+        if (c == '\\') {
+            push(program, {Op::literal, p.peek(1)});
+            p.at += 2;
+        } else if (c == '?') {
+            push(program, {Op::any_byte});
+            ++p.at;
+        } else if (c == '[') {
+            std::bitset<256> members;
+            scan_class(p, members);
+            push(program, {Op::byte_class, 0, static_cast<std::uint32_t>(program.classes.size())});
+            program.classes.push_back(members);
+            ++p.at;
+        } else if (c == '*') {
+            const uchar* run_start = p.at;
+            while (p.at < end && *p.at == '*') ++p.at;
+            const bool doubled = p.at - run_start >= 2;
+            const bool after_separator = run_start == begin || run_start[-1] == '/';
+            const uchar next = p.peek();
+            const bool before_separator = next == 0 || next == '/' || (next == '\\' && p.peek(1) == '/');
+            if (!doubled || !after_separator || !before_separator) {
+                push(program, {Op::star});
+            } else if (next == '/') {
+                push(program, {Op::directories});
+                ++p.at;  // the "/" belongs to the run
+            } else {
+                push(program, {Op::any_run});
+            }
+        } else {
+            push(program, {Op::literal, c});
+            ++p.at;
+        }
+    }
+    return program;
+}
+
+bool run(const Program& program, std::string_view text) {
+    if (text.size() < program.min_length) return false;
+    const std::vector<Token>& tokens = program.tokens;
+    StateSet current(tokens.size() + 1);
+    StateSet next(tokens.size() + 1);
+    current.set(0);
+    close_over_runs(tokens, current);
+    for (const char raw : text) {
+        const auto byte = static_cast<uchar>(raw);
+        next.clear();
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (!current.test(i)) continue;
+            const Token& token = tokens[i];
+            switch (token.op) {
+                case Op::literal:
+                    if (byte == token.byte) next.set(i + 1);
+                    break;
+                case Op::any_byte:
+                    if (byte != '/') next.set(i + 1);
+                    break;
+                case Op::byte_class:
+                    if (program.classes[token.class_index].test(byte)) next.set(i + 1);
+                    break;
+                case Op::star:
+                    if (byte != '/') next.set(i);
+                    break;
+                case Op::any_run:
+                    next.set(i);
+                    break;
+                case Op::directories:
+                    break;  // a gate: its inside consumes
+                case Op::inside_directories:
+                    next.set(i);
+                    if (byte == '/') next.set(i + 1);
+                    break;
+            }
+        }
+        close_over_runs(tokens, next);
+        if (next.empty()) return false;
+        current.swap(next);
+    }
+    return current.test(tokens.size());
 }
 
 std::optional<std::string> pattern_fault(std::string_view pattern) {
     const auto* begin = reinterpret_cast<const uchar*>(pattern.data());
     Cursor p{begin, begin + pattern.size()};
-    std::size_t star_runs = 0;
     while (p.at < p.end) {
         const uchar c = *p.at;
         if (c == '\\') {
             if (p.at + 1 >= p.end) return "trailing backslash escapes nothing";
             p.at += 2;
         } else if (c == '[') {
-            switch (scan_class(p, 0)) {
-                case ClassResult::malformed_end:
+            std::bitset<256> members;
+            switch (scan_class(p, members)) {
+                case ClassShape::unclosed:
                     return "unclosed character class";
-                case ClassResult::malformed_name:
+                case ClassShape::unknown_name:
                     return "unknown character class name";
-                default:
+                case ClassShape::well_formed:
                     ++p.at;
-            }
-        } else if (c == '*') {
-            while (p.at < p.end && *p.at == '*') ++p.at;
-            if (++star_runs > kMaxWildcardRuns) {
-                return "more than " + std::to_string(kMaxWildcardRuns) + " wildcards";
             }
         } else {
             ++p.at;

@@ -1,20 +1,29 @@
 // Git's pattern matching for ignore rules ("/" never matched by a wildcard
-// except by a "**" that stands as a whole component), byte by byte.
+// except by a "**" that stands as a whole component), byte by byte. Patterns
+// are compiled once; matching keeps the set of pattern positions reachable
+// after each byte, so it takes time proportional to the text times the
+// pattern, whatever the pattern holds.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "gitignore/gitignore.h"
+
 namespace vossik::gitignore::detail {
 
-// The whole of `text` against the whole of `pattern`.
-bool wildmatch(std::string_view pattern, std::string_view text);
+// A pattern that `pattern_fault` accepts. Its start counts as the start of a
+// component for "**", as it does for git when the literal prefix of an
+// anchored rule has been split off.
+Program compile(std::string_view pattern);
+
+// Does the program match the whole of `text`?
+bool run(const Program& program, std::string_view text);
 
 // Why the pattern can never match (an unterminated class, an unknown
-// "[:name:]", a backslash with nothing to escape, too many "*" runs), or
-// nothing when it is usable.
+// "[:name:]", a backslash with nothing to escape), or nothing when it is
+// usable.
 std::optional<std::string> pattern_fault(std::string_view pattern);
 
 // Is the byte one that starts a wildcard or an escape?

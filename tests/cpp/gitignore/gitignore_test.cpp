@@ -54,6 +54,10 @@ const Case kCases[] = {
     {"a/x**", "a/xy", false, I},
     {"a/x**", "a/xy/z", false, I},  // the literal start is split off, the rest is a leading "**"
     {"a/**x", "a/y/x", false, N},
+    {"/a/x**/b", "a/xy/z/b", false, I},
+    {"/a/x**/b", "a/xb", false, I},
+    {"/m**n", "mqq/rn", false, N},
+    {"/m**n", "mqqn", false, I},
     {"a/*/b", "a/x/b", false, I},
     {"a/*/b", "a/x/y/b", false, N},
     {"a/**\\/b", "a/b", false, N},
@@ -166,18 +170,24 @@ TEST(GitignoreParse, ClassOfManyOpenNamesStaysLinear) {
     EXPECT_EQ(match(rules, "y", false), N);
 }
 
-TEST(GitignoreParse, TooManyWildcardsIsRefused) {
+// Patterns that make a backtracking matcher try every way to split the
+// path; each must answer at once.
+TEST(GitignoreMatch, WildcardHeavyRulesAnswerWithoutBacktracking) {
+    std::string many_stars;
+    for (int i = 0; i < 300; ++i) many_stars += "*a";
+    std::string nested_dirs;
+    for (int i = 0; i < 200; ++i) nested_dirs += "**/a/";
+    std::string deep_path;
+    for (int i = 0; i < 500; ++i) deep_path += "a/";
     Rules rules;
-    std::string at_limit;
-    for (std::size_t i = 0; i < kMaxWildcardRuns; ++i) at_limit += "*a";
-    EXPECT_FALSE(add_line(rules, at_limit, 1));
-    const auto refused = add_line(rules, at_limit + "*", 2);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(*refused, "more than 128 wildcards");
-    // The accepted rule still answers quickly on a long mismatching name.
-    EXPECT_EQ(match(rules, std::string(4000, 'a'), false), I);
-    EXPECT_EQ(match(rules, std::string(4000, 'a') + "b", false), N);
-    EXPECT_EQ(match(rules, "x/" + std::string(4000, 'a') + "/y", false), N);
+    ASSERT_FALSE(add_line(rules, many_stars, 1));
+    ASSERT_FALSE(add_line(rules, "/" + nested_dirs + "b", 2));
+    ASSERT_FALSE(add_line(rules, "/a" + nested_dirs + "*b/c", 3));
+    EXPECT_EQ(match(rules, std::string(1000, 'a'), false), I);
+    EXPECT_EQ(match(rules, std::string(1000, 'a') + "b", false), N);
+    EXPECT_EQ(match(rules, deep_path + "c", false), N);
+    EXPECT_EQ(match(rules, deep_path + "b", false), I);
+    EXPECT_EQ(match(rules, "a" + deep_path + "xb/c", false), I);
 }
 
 }  // namespace
