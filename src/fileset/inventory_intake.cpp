@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <set>
 
 #include "fileset/detail/file_rules.h"
@@ -16,6 +15,8 @@ namespace {
 
 using Message = std::optional<std::string>;
 
+bool is_dot_component(std::string_view component) { return component == "." || component == ".."; }
+
 bool has_component(std::string_view path, auto&& predicate) {
     for (std::size_t start = 0;;) {
         const auto slash = path.find('/', start);
@@ -27,7 +28,7 @@ bool has_component(std::string_view path, auto&& predicate) {
 
 Message check_script_pattern_text(std::string_view text) {
     const bool refused = text.empty() || text.front() == '/' || text.find('\\') != std::string_view::npos ||
-                         has_component(text, [](std::string_view component) { return component == "." || component == ".."; });
+                         has_component(text, is_dot_component);
     if (!refused) return std::nullopt;
     return "invalid script pattern: " + std::string(text);
 }
@@ -135,7 +136,9 @@ Message sort_entries(std::vector<InventoryEntry>& entries, std::vector<Inventory
 std::optional<std::string> check_normalized_path(std::string_view path) {
     const bool normalized =
         !path.empty() && path.front() != '/' && path.find('\\') == std::string_view::npos &&
-        !has_component(path, [](std::string_view component) { return component.empty() || component == "." || component == ".."; });
+        !has_component(path, [](std::string_view component) {
+            return component.empty() || is_dot_component(component);
+        });
     if (normalized) return std::nullopt;
     return "file paths must be normalized repository-relative POSIX paths: " + fd::quote_for_message(path);
 }
@@ -146,8 +149,9 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<InventoryEntry*> by_path;
     if (Message refused = sort_entries(entries, by_path)) return std::move(*refused);
     const auto find_entry = [&](std::string_view path) -> InventoryEntry* {
-        const auto found = std::lower_bound(by_path.begin(), by_path.end(), path,
-                                            [](InventoryEntry* entry, std::string_view key) { return entry->path < key; });
+        const auto found = std::lower_bound(
+            by_path.begin(), by_path.end(), path,
+            [](const InventoryEntry* entry, std::string_view key) { return entry->path < key; });
         return found != by_path.end() && (*found)->path == path ? *found : nullptr;
     };
     for (const auto& [path, content] : contents) {

@@ -14,7 +14,8 @@ constexpr std::array<std::string_view, 13> kAlwaysPruned{
 }  // namespace
 
 bool is_always_pruned_directory(std::string_view name) {
-    return name.ends_with(".egg-info") || std::find(kAlwaysPruned.begin(), kAlwaysPruned.end(), name) != kAlwaysPruned.end();
+    return name.ends_with(".egg-info") ||
+           std::find(kAlwaysPruned.begin(), kAlwaysPruned.end(), name) != kAlwaysPruned.end();
 }
 
 bool is_pruned_when_marked(std::string_view name) { return name == "env" || name == "build" || name == "dist"; }

@@ -65,7 +65,8 @@ bool split_components(std::string_view relative, std::vector<std::string>& compo
     std::size_t start = 0;
     while (true) {
         const auto slash = relative.find('/', start);
-        const std::string_view component = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        const std::string_view component =
+            relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
         if (component.empty() || component == "." || component == "..") return false;
         components.emplace_back(component);
         if (slash == std::string_view::npos) return true;

@@ -72,7 +72,9 @@ TEST(InventoryIntake, RefusesMalformedInventories) {
          {{{"l.py", 0, true}, {"l.py", 1, false}}},
          "duplicate file inventory path: l.py"},
         {"content key not normalized", {files_of({"a.py"}), {{"a//b", "x"}}}, not_normalized + "\"a//b\""},
-        {"content without entry", {files_of({"a.py"}), {{"b.py", "x"}}}, "content path is not present in the inventory: b.py"},
+        {"content without entry",
+         {files_of({"a.py"}), {{"b.py", "x"}}},
+         "content path is not present in the inventory: b.py"},
         {"empty pattern", {files_of({"a.py"}), {}, {""}}, "invalid script pattern: "},
         {"climbing pattern", {files_of({"a.py"}), {}, {"*.py", "../x.py"}}, "invalid script pattern: ../x.py"},
         {"absolute pattern", {files_of({"a.py"}), {}, {"/x.py"}}, "invalid script pattern: /x.py"},
@@ -111,7 +113,8 @@ TEST(InventoryIntake, MissingIgnoreFileIsRequestedFirst) {
     EXPECT_EQ(file_set_requests(*files), (std::vector<FileRequest>{{".gitignore", "ignore rules", 0}}));
     EXPECT_FALSE(files->content_omitted);
 
-    auto with_rules = accepted({files_of({".gitignore", "build/x.py", "pyproject.toml"}), {{".gitignore", "build/\n"}}});
+    auto with_rules =
+        accepted({files_of({".gitignore", "build/x.py", "pyproject.toml"}), {{".gitignore", "build/\n"}}});
     EXPECT_FALSE(file_set_needs_ignore_rules(*with_rules));
     EXPECT_EQ(kept_paths(*with_rules), (std::vector<std::string>{".gitignore", "pyproject.toml"}));
 }
@@ -177,7 +180,8 @@ TEST(InventoryIntake, RejectedLineKeepsTheOtherRules) {
     EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{".gitignore", "c.py"}));
     ASSERT_EQ(files->problems.size(), 1u);
     EXPECT_EQ(files->problems[0].path, ".gitignore");
-    EXPECT_TRUE(files->problems[0].message.starts_with("invalid ignore rule on line 3: ")) << files->problems[0].message;
+    EXPECT_TRUE(files->problems[0].message.starts_with("invalid ignore rule on line 3: "))
+        << files->problems[0].message;
     EXPECT_TRUE(files->content_omitted);
 }
 

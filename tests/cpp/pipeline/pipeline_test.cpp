@@ -36,7 +36,8 @@ TEST(DetectionPipeline, FileProblemsAndTheWalkBudget) {
     EXPECT_EQ(result.schema_version, 3u);
     ASSERT_EQ(codes(result), (std::vector<std::string>{"VX100", "VX802", "VX800", "VX801"}));
     EXPECT_EQ(result.diagnostics[1].message, "scan budget exceeded (max_files=7); result is partial");
-    EXPECT_EQ(result.diagnostics[2].message, "scan root is unavailable: scan root does not exist or is not a directory");
+    EXPECT_EQ(result.diagnostics[2].message,
+              "scan root is unavailable: scan root does not exist or is not a directory");
     EXPECT_EQ(result.diagnostics[2].path, "/no/such/root");
     EXPECT_EQ(result.diagnostics[3].path, "link");
     EXPECT_FALSE(result.diagnostics[3].span);
