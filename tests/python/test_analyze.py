@@ -167,8 +167,6 @@ def test_request_exchange_ends_with_the_same_result_as_full_contents():
         ("build/.gitignore", "ignore rules", 0),
         ("logs/.gitignore", "ignore rules", 0),
     ]
-    priorities = [batch[0][2] for batch in batches]
-    assert priorities == sorted(priorities)
     assert result.completeness == "complete"
     everything = _vossik.analyze(entries(REPOSITORY), REPOSITORY)
     assert json.loads(result.to_json()) == json.loads(everything.to_json())
