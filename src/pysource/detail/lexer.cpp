@@ -553,8 +553,7 @@ bool Lexer::check_literal_body(std::size_t literal, std::size_t begin, std::size
         } else if (!bytes && e == 'N') {
             std::size_t j = i + 2;
             const bool braced = j < end && s_[j] == '{';
-            std::size_t close = braced ? s_.find('}', j) : std::string_view::npos;
-            if (close != std::string_view::npos && close >= end) close = std::string_view::npos;
+            const std::size_t close = braced ? s_.substr(0, end).find('}', j) : std::string_view::npos;
             if (close == std::string_view::npos || close == j + 1) {
                 error("(unicode error) 'unicodeescape' codec can't decode bytes in position " + rel +
                           ": malformed \\N character escape",

@@ -115,6 +115,8 @@ TEST(Fuzz, LongFlatInputsParse) {
     expect_sane(repeat("f'{", n));
     expect_sane(repeat("\"\"\"", n / 3 + 1));
     expect_sane(repeat(" x\n", n / 10));
+    expect_sane(repeat("'\\N{x' + ", n / 10) + repeat("}", n));
+    expect_sane("'" + repeat("\\N{", n) + "'");
 }
 
 const char* const kSeeds[] = {
