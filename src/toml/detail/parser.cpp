@@ -40,9 +40,6 @@ public:
         root.origin = Origin::header;
         root.range = ByteRange{0, cur_.text.size()};
         if (cur_.starts_with("\xEF\xBB\xBF")) cur_.pos = 3;
-        if (const std::size_t bad = find_invalid_utf8(cur_.text); bad != std::string_view::npos) {
-            fail("invalid UTF-8", bad, bad + 1);
-        }
         Value* current = &root;
         std::size_t depth = 0;
         while (!cur_.at_end()) {
@@ -425,13 +422,21 @@ void sort_tables(Value& root) {
 
 ParseResult run_parser(std::string_view text) {
     ParseResult result;
+    // Bytes are only copied, never decoded, so the structure can be read
+    // before the encoding is judged; whichever fault comes first in the text
+    // is the one reported.
+    const std::size_t bad_utf8 = find_invalid_utf8(text);
     try {
         Parser parser(text);
         Value root = parser.run();
+        if (bad_utf8 != std::string_view::npos) fail("invalid UTF-8", bad_utf8, bad_utf8 + 1);
         sort_tables(root);
         result.document = std::move(root);
     } catch (const Failure& failure) {
         result.error = failure.error;
+        if (bad_utf8 < failure.error.range.begin) {
+            result.error = SyntaxError{"invalid UTF-8", ByteRange{bad_utf8, bad_utf8 + 1}};
+        }
     }
     return result;
 }

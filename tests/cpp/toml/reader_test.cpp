@@ -144,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Rejected{"a = 1\rb = 2\n", 5, "carriage return not followed by a line feed"},
                       Rejected{"a = 1 b = 2\n", 6, "expected a line break, found `b`"},
                       Rejected{"a = \"x\xFF\"\n", 6, "invalid UTF-8"},
+                      // The earlier of a syntax error and a bad byte wins.
+                      Rejected{"a = \"x\xFF\"\nb = \n", 6, "invalid UTF-8"},
+                      Rejected{"a = \nb = \"x\xFF\"\n", 4, "expected a value, found 0x0A"},
                       Rejected{"a = [1,,]\n", 7, "expected a value, found `,`"},
                       Rejected{"a = { b = 1,, }\n", 12, "expected a key, found `,`"},
                       Rejected{"# \x01\n", 2, "control character 0x01 in a comment"}));
