@@ -98,6 +98,10 @@ void close_descriptor(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string error_text(int error) {
+    // The reentrant form: several scans may run at once on separate threads.
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
 
 }  // namespace vossik::walk_detail
