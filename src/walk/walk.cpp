@@ -350,7 +350,9 @@ private:
                 files_.content_omitted = true;
             }
         }
-        files_.inventory.emplace(relative, static_cast<std::uint64_t>(status.st_size));
+        // Walk order is nearly path order, so the end is almost always the
+        // right place to insert.
+        files_.inventory.emplace_hint(files_.inventory.end(), relative, static_cast<std::uint64_t>(status.st_size));
     }
 
     const std::filesystem::path& root_;
