@@ -109,22 +109,22 @@ void skip(const Value& v) {
     for (const toml::Entry& e : v.table) skip(e.value);
 }
 
-std::string to_text(const Value& v) {
+std::string to_text(Value& v) {
     check_number(v);
     if (v.kind != Kind::string) fail_type(v, "a string");
-    return v.text;
+    return std::move(v.text);
 }
 
-std::vector<std::string> to_text_list(const Value& v) {
+std::vector<std::string> to_text_list(Value& v) {
     check_number(v);
     if (v.kind != Kind::array) fail_type(v, "a sequence");
     std::vector<std::string> out;
     out.reserve(v.array.size());
-    for (const Value& e : v.array) out.push_back(to_text(e));
+    for (Value& e : v.array) out.push_back(to_text(e));
     return out;
 }
 
-std::map<std::string, std::vector<std::string>> to_text_list_map(const Value& v) {
+std::map<std::string, std::vector<std::string>> to_text_list_map(Value& v) {
     check_number(v);
     if (v.is_date_time()) {
         Value inner;
@@ -135,19 +135,22 @@ std::map<std::string, std::vector<std::string>> to_text_list_map(const Value& v)
     }
     if (v.kind != Kind::table) fail_type(v, "a map");
     std::map<std::string, std::vector<std::string>> out;
-    for (const toml::Entry& e : v.table) out.emplace_hint(out.end(), e.key, to_text_list(e.value));
+    for (toml::Entry& e : v.table) {
+        auto list = to_text_list(e.value);
+        out.emplace_hint(out.end(), std::move(e.key), std::move(list));
+    }
     return out;
 }
 
-TomlTable to_table(const Value& v);
+TomlTable to_table(Value& v);
 
-TomlValue to_value(const Value& v) {
+TomlValue to_value(Value& v) {
     check_number(v);
     TomlValue out;
     switch (v.kind) {
         case Kind::string:
             out.kind = TomlValue::Kind::text;
-            out.text = v.text;
+            out.text = std::move(v.text);
             break;
         case Kind::integer: {
             const auto i = v.integer.as_int64();
@@ -174,7 +177,7 @@ TomlValue to_value(const Value& v) {
         case Kind::array:
             out.kind = TomlValue::Kind::array;
             out.array.reserve(v.array.size());
-            for (const Value& e : v.array) out.array.push_back(to_value(e));
+            for (Value& e : v.array) out.array.push_back(to_value(e));
             break;
         case Kind::table:
             out.kind = TomlValue::Kind::table;
@@ -183,34 +186,40 @@ TomlValue to_value(const Value& v) {
         default:
             out.kind = TomlValue::Kind::date_time;
             out.date_time_kind = v.kind;
-            out.text = v.text;
+            out.text = std::move(v.text);
     }
     return out;
 }
 
-TomlTable to_table(const Value& v) {
+TomlTable to_table(Value& v) {
     check_number(v);
     TomlTable out;
     if (v.is_date_time()) {
         TomlValue text;
         text.kind = TomlValue::Kind::text;
-        text.text = v.text;
+        text.text = std::move(v.text);
         out.entries.push_back(TomlEntry{std::string(kDateTimeKey), std::move(text)});
         return out;
     }
     if (v.kind != Kind::table) fail_type(v, "a map");
     out.entries.reserve(v.table.size());
-    for (const toml::Entry& e : v.table) out.entries.push_back(TomlEntry{e.key, to_value(e.value)});
+    for (toml::Entry& e : v.table) {
+        TomlValue value = to_value(e.value);
+        out.entries.push_back(TomlEntry{std::move(e.key), std::move(value)});
+    }
     return out;
 }
 
 // --- records ----------------------------------------------------------------
+//
+// The conversions take the parsed tree by reference and move strings out of
+// it: parse_pyproject owns the tree and drops it afterwards.
 
 template <typename Record>
 struct Shape;
 
 template <typename Record>
-Record to_record(const Value& v);
+Record to_record(Value& v);
 
 template <typename T>
 void assign(std::optional<T>& field, T value) {
@@ -222,7 +231,7 @@ struct Shape<ProjectTable> {
     static constexpr std::string_view name = "ProjectTable";
     static constexpr std::array<std::string_view, 4> keys = {"name", "dependencies", "optional-dependencies",
                                                               "requires-python"};
-    static void set(ProjectTable& r, std::size_t field, const Value& v) {
+    static void set(ProjectTable& r, std::size_t field, Value& v) {
         switch (field) {
             case 0: assign(r.name, to_text(v)); break;
             case 1: assign(r.dependencies, to_text_list(v)); break;
@@ -236,7 +245,7 @@ template <>
 struct Shape<UvWorkspace> {
     static constexpr std::string_view name = "UvWorkspace";
     static constexpr std::array<std::string_view, 2> keys = {"members", "exclude"};
-    static void set(UvWorkspace& r, std::size_t field, const Value& v) {
+    static void set(UvWorkspace& r, std::size_t field, Value& v) {
         if (field == 0) {
             assign(r.members, to_text_list(v));
         } else {
@@ -250,7 +259,7 @@ struct Shape<UvTable> {
     static constexpr std::string_view name = "UvTable";
     static constexpr std::array<std::string_view, 4> keys = {"workspace", "dev-dependencies", "sources",
                                                               "default-groups"};
-    static void set(UvTable& r, std::size_t field, const Value& v) {
+    static void set(UvTable& r, std::size_t field, Value& v) {
         switch (field) {
             case 0: assign(r.workspace, to_record<UvWorkspace>(v)); break;
             case 1: assign(r.dev_dependencies, to_text_list(v)); break;
@@ -264,14 +273,14 @@ template <>
 struct Shape<FastapiTable> {
     static constexpr std::string_view name = "FastapiTable";
     static constexpr std::array<std::string_view, 1> keys = {"entrypoint"};
-    static void set(FastapiTable& r, std::size_t, const Value& v) { assign(r.entrypoint, to_text(v)); }
+    static void set(FastapiTable& r, std::size_t, Value& v) { assign(r.entrypoint, to_text(v)); }
 };
 
 template <>
 struct Shape<ToolTable> {
     static constexpr std::string_view name = "ToolTable";
     static constexpr std::array<std::string_view, 4> keys = {"uv", "poetry", "pdm", "fastapi"};
-    static void set(ToolTable& r, std::size_t field, const Value& v) {
+    static void set(ToolTable& r, std::size_t field, Value& v) {
         switch (field) {
             case 0: assign(r.uv, to_record<UvTable>(v)); break;
             case 1: assign(r.poetry, to_table(v)); break;
@@ -285,7 +294,7 @@ template <>
 struct Shape<BuildSystem> {
     static constexpr std::string_view name = "BuildSystem";
     static constexpr std::array<std::string_view, 1> keys = {"build-backend"};
-    static void set(BuildSystem& r, std::size_t, const Value& v) { assign(r.build_backend, to_text(v)); }
+    static void set(BuildSystem& r, std::size_t, Value& v) { assign(r.build_backend, to_text(v)); }
 };
 
 template <>
@@ -293,7 +302,7 @@ struct Shape<PyProject> {
     static constexpr std::string_view name = "PyProject";
     static constexpr std::array<std::string_view, 4> keys = {"project", "dependency-groups", "tool",
                                                               "build-system"};
-    static void set(PyProject& r, std::size_t field, const Value& v) {
+    static void set(PyProject& r, std::size_t field, Value& v) {
         switch (field) {
             case 0: assign(r.project, to_record<ProjectTable>(v)); break;
             case 1: assign(r.dependency_groups, to_table(v)); break;
@@ -306,7 +315,7 @@ struct Shape<PyProject> {
 // A table fills the fields named by its keys, visited in bytewise order;
 // an array fills the fields in declaration order; anything else is refused.
 template <typename Record>
-Record to_record(const Value& v) {
+Record to_record(Value& v) {
     using S = Shape<Record>;
     check_number(v);
     const auto expectation = [] { return "struct " + std::string(S::name); };
@@ -314,7 +323,7 @@ Record to_record(const Value& v) {
     if (v.is_date_time()) return record;  // seen as a table whose one key names no field
     if (v.kind == Kind::table) {
         std::array<bool, S::keys.size()> seen{};
-        for (const toml::Entry& e : v.table) {
+        for (toml::Entry& e : v.table) {
             const auto it = std::find(S::keys.begin(), S::keys.end(), std::string_view(e.key));
             if (it == S::keys.end()) {
                 skip(e.value);
