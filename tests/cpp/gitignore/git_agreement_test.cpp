@@ -50,7 +50,7 @@ std::string random_path(std::mt19937& rng) {
         if (name == "." || name == "..") name = "d";
         path += name;
     }
-    if (path.front() == ':') path.insert(path.begin(), 'a');  // ":" would open pathspec magic
+    if (path.front() == ':') path.insert(path.begin(), 'a');  // a leading ":" means something else to git
     return path;
 }
 
