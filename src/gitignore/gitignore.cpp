@@ -1,7 +1,5 @@
 #include "gitignore/gitignore.h"
 
-#include <algorithm>
-
 #include "gitignore/detail/wildmatch.h"
 
 namespace vossik::gitignore {
@@ -53,12 +51,17 @@ std::string_view anchored_text(std::string_view pattern) {
     return pattern;
 }
 
+// The literal start of an anchored rule, without its leading "/".
+std::size_t anchored_prefix(std::string_view pattern, std::size_t literal_prefix) {
+    return literal_prefix - (anchored_text(pattern).size() < pattern.size() ? 1 : 0);
+}
+
 // Anchored rules match the whole path. The literal start is compared first
 // and only the rest is a pattern, so a "**" right after that start counts as
 // standing alone, as git has it.
 bool match_whole_path(std::string_view path, const Rule& rule) {
     const std::string_view pattern = anchored_text(rule.pattern);
-    const std::size_t prefix = rule.literal_prefix - (pattern.size() < rule.pattern.size() ? 1 : 0);
+    const std::size_t prefix = anchored_prefix(rule.pattern, rule.literal_prefix);
     if (prefix > 0) {
         if (prefix > path.size() || path.substr(0, prefix) != pattern.substr(0, prefix)) return false;
         path.remove_prefix(prefix);
@@ -101,9 +104,7 @@ std::optional<std::string> add_line(Rules& rules, std::string_view line, std::si
     if (rule.base_name_only) {
         rule.program = detail::compile(pattern);
     } else {
-        const std::string_view anchored = anchored_text(pattern);
-        const std::size_t prefix = rule.literal_prefix - (anchored.size() < pattern.size() ? 1 : 0);
-        rule.program = detail::compile(anchored.substr(prefix));
+        rule.program = detail::compile(anchored_text(pattern).substr(anchored_prefix(pattern, rule.literal_prefix)));
     }
     const auto index = static_cast<std::uint32_t>(rules.rules.size());
     if (rule.base_name_only && rule.literal_prefix == rule.pattern.size()) {
