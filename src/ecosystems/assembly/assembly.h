@@ -93,6 +93,13 @@ void order_and_dedup_evidence(std::vector<Evidence>& evidence);
 // shell metacharacter (its meaning would depend on a shell) or no word.
 [[nodiscard]] std::optional<std::vector<std::string>> build_script_argv(std::string_view command);
 
+// The build script named "build" of a manifest: its command with the argument
+// vector above, the package manager (its version only when a manager is
+// known) and the manifest as source, without span.
+[[nodiscard]] BuildScript make_build_script(std::string command, std::optional<std::string> package_manager,
+                                            std::optional<std::string> package_manager_version,
+                                            std::string manifest_path);
+
 // The 14 characters that make a command need a shell.
 inline constexpr std::string_view kShellMetacharacters = "|&;<>()$`\\\n\r\"'";
 

@@ -221,6 +221,22 @@ TEST(BuildScriptArgv, SplitsOnlyShellFreeCommands) {
     for (const Case& c : cases) EXPECT_EQ(build_script_argv(c.command), c.argv) << c.command;
 }
 
+TEST(BuildScript, RecordFromTheManifest) {
+    const BuildScript script = make_build_script("vite build", "pnpm", "9.1.0", "web/package.json");
+    EXPECT_EQ(script.name, "build");
+    EXPECT_EQ(script.command, "vite build");
+    EXPECT_EQ(script.argv, (std::vector<std::string>{"vite", "build"}));
+    EXPECT_EQ(script.package_manager, "pnpm");
+    EXPECT_EQ(script.package_manager_version, "9.1.0");
+    EXPECT_EQ(script.source, (SourceRef{"web/package.json", std::nullopt}));
+
+    // A version without a decided manager is not reported.
+    const BuildScript undecided = make_build_script("tsc && vite build", std::nullopt, "9.1.0", "package.json");
+    EXPECT_EQ(undecided.package_manager, std::nullopt);
+    EXPECT_EQ(undecided.package_manager_version, std::nullopt);
+    EXPECT_EQ(undecided.argv, std::nullopt);
+}
+
 TEST(FinishJoinedApplication, OrdersEvidenceAndMultiplePrimaries) {
     Application application;
     application.application_dir = "web";

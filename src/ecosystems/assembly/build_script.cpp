@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "ecosystems/assembly/assembly.h"
 #include "text/white_space.h"
 
@@ -19,6 +21,18 @@ std::optional<std::vector<std::string>> build_script_argv(std::string_view comma
     }
     if (argv.empty()) return std::nullopt;
     return argv;
+}
+
+BuildScript make_build_script(std::string command, std::optional<std::string> package_manager,
+                              std::optional<std::string> package_manager_version, std::string manifest_path) {
+    BuildScript script;
+    script.name = "build";
+    script.argv = build_script_argv(command);
+    script.command = std::move(command);
+    if (package_manager) script.package_manager_version = std::move(package_manager_version);
+    script.package_manager = std::move(package_manager);
+    script.source.path = std::move(manifest_path);
+    return script;
 }
 
 }  // namespace vossik
