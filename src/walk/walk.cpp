@@ -367,8 +367,8 @@ private:
     std::string canonical_root_;  // empty when the root cannot be made canonical
     std::vector<Frame> stack_;
     std::vector<RulesLayer> layers_;
-    std::multiset<Identity> ancestors_;
-    std::set<Identity> entered_;
+    std::set<Identity> ancestors_;  // the directories of the current descent
+    std::set<Identity> entered_;    // every directory entered so far
     bool stopped_ = false;
 };
 
