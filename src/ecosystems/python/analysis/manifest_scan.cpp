@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "ecosystems/node/workspace/text.h"
 #include "ecosystems/python/analysis/detail/paths.h"
 #include "ecosystems/python/analysis/python_analysis.h"
+#include "ecosystems/python/sources/dependency_sources.h"
 
 namespace vossik {
 namespace {
@@ -28,17 +28,6 @@ void for_each_file_in(const FileSet& files, std::string_view directory, Visit vi
             it = file_set_entries_under(files, path.substr(0, prefix + slash)).end();
         }
     }
-}
-
-bool has_script_marker(std::string_view text) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (trim_unicode_white_space(text.substr(start, end - start)) == "# /// script") return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 }  // namespace
@@ -74,7 +63,7 @@ PythonManifestScan collect_python_manifests(FileSet& files, std::string_view dir
     });
     for (std::string& path : scripts) {
         const std::optional<std::string> text = file_set_read(files, path);
-        if (!text || !has_script_marker(*text)) continue;
+        if (!text || !has_inline_script_marker(*text)) continue;
         scan.manifests.push_back({path, "inline-script"});
         scan.inline_scripts.push_back(std::move(path));
     }

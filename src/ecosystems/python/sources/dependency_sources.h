@@ -63,6 +63,9 @@ void collect_poetry_dependency_table(const TomlValue& table, std::string_view gr
 [[nodiscard]] std::vector<DeclaredDep> read_pipfile_dependencies(std::string_view text,
                                                                  std::string_view path);
 
+// Whether some line of the text, trimmed, is exactly "# /// script".
+[[nodiscard]] bool has_inline_script_marker(std::string_view text);
+
 // The first "# /// script" block of a Python script.
 [[nodiscard]] InlineScriptMetadata parse_inline_script_metadata(std::string_view text,
                                                                 std::string_view path);

@@ -2,49 +2,53 @@
 #include <string>
 #include <string_view>
 
-#include "ecosystems/node/workspace/text.h"
 #include "ecosystems/python/sources/dependency_sources.h"
 #include "ecosystems/python/sources/detail/declare.h"
+#include "ecosystems/python/sources/detail/lines.h"
+#include "text/white_space.h"
 #include "toml/toml.h"
 
 namespace vossik {
 namespace {
+
+constexpr std::string_view kOpeningMarker = "# /// script";
 
 // The TOML text of the first "# /// script" block with its comment marks
 // removed, or nothing when there is no block or a line inside it is no
 // comment. A block still open at the end of the text counts as it stands.
 std::optional<std::string> script_block_text(std::string_view text) {
     std::string block;
-    bool inside = false;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        const bool last = end == text.size();
-        start = end + 1;
-        if (!last && line.ends_with('\r')) line.remove_suffix(1);
+    enum class State { before, inside, closed, void_ } state = State::before;
+    detail::for_each_line(text, [&](std::string_view line) {
         const std::string_view trimmed = trim_unicode_white_space(line);
-        if (!inside) {
-            inside = trimmed == "# /// script";
+        if (state == State::before) {
+            if (trimmed == kOpeningMarker) state = State::inside;
         } else if (trimmed == "# ///") {
-            return block;
+            state = State::closed;
         } else if (!trimmed.starts_with('#')) {
-            return std::nullopt;
+            state = State::void_;
         } else {
-            std::string_view content = trimmed.data() == line.data() ? line : line.substr(trimmed.data() - line.data());
-            content.remove_prefix(1);
+            std::string_view content = trim_leading_unicode_white_space(line).substr(1);
             if (content.starts_with(' ')) content.remove_prefix(1);
             block.append(content);
             block.push_back('\n');
         }
-        if (last) break;
-    }
-    if (!inside) return std::nullopt;
+        return state == State::before || state == State::inside;
+    });
+    if (state == State::before || state == State::void_) return std::nullopt;
     return block;
 }
 
 }  // namespace
+
+bool has_inline_script_marker(std::string_view text) {
+    bool found = false;
+    detail::for_each_line(text, [&](std::string_view line) {
+        found = trim_unicode_white_space(line) == kOpeningMarker;
+        return !found;
+    });
+    return found;
+}
 
 InlineScriptMetadata parse_inline_script_metadata(std::string_view text, std::string_view path) {
     InlineScriptMetadata metadata;

@@ -3,9 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ecosystems/node/workspace/text.h"
 #include "ecosystems/python/sources/dependency_sources.h"
 #include "ecosystems/python/sources/detail/declare.h"
+#include "ecosystems/python/sources/detail/lines.h"
+#include "text/white_space.h"
 
 namespace vossik {
 namespace {
@@ -125,17 +126,9 @@ void parse_requirements_file(FileSet& files, std::string_view path, int depth, s
     const std::string_view directory =
         slash == std::string::npos ? std::string_view() : std::string_view(normalized).substr(0, slash);
 
-    const std::string joined = join_continued_lines(*text);
-    const std::string_view all(joined);
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string_view::npos) end = all.size();
-        std::string_view line = all.substr(start, end - start);
-        start = end + 1;
-        if (end < all.size() && line.ends_with('\r')) line.remove_suffix(1);
+    detail::for_each_line(join_continued_lines(*text), [&](std::string_view line) {
         line = trim_unicode_white_space(line.substr(0, line.find(" #")));
-        if (line.empty() || line.starts_with('#')) continue;
+        if (line.empty() || line.starts_with('#')) return true;
         if (const auto name = included_name(line)) {
             const std::string include = directory.empty() ? std::string(*name) : std::string(directory) + "/" + std::string(*name);
             parse_requirements_file(files, include, depth + 1, out, visited, budget);
@@ -144,7 +137,8 @@ void parse_requirements_file(FileSet& files, std::string_view path, int depth, s
         } else {
             declare(line);
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace vossik
