@@ -9,7 +9,7 @@
 // Node projects are not detected yet. They will join the list between the
 // Python applications and the survival rule: each project merges into the
 // application of its directory or becomes one of its own (through
-// `merge_technology`, `build_script_argv` and the other shared rules below),
+// `merge_technology`, `make_build_script` and the other shared rules below),
 // then `finish_joined_application` settles the target's orders, evidence and
 // diagnostics. `assemble_applications` marks the place.
 #pragma once
