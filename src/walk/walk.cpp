@@ -236,6 +236,11 @@ private:
         return true;
     }
 
+    bool opened_inside_root(int fd) const {
+        const auto where = canonical("/proc/self/fd/" + std::to_string(fd));
+        return where && is_inside(*where, canonical_root_);
+    }
+
     bool pruned(const Frame& frame, const std::string& name) const {
         if (!is_valid_utf8(name)) return false;
         if (is_always_pruned_directory(name)) return true;
@@ -289,6 +294,13 @@ private:
         struct stat status {};
         if (::fstat(fd, &status) != 0) {
             walker_problem("cannot open directory " + quoted_relative(relative) + ": " + walk_detail::error_text(errno));
+            walk_detail::close_descriptor(fd);
+            return;
+        }
+        // The link was checked by its path; the directory actually opened is
+        // checked again, in case the link changed in between.
+        if (through_link && !opened_inside_root(fd)) {
+            entry_problem(relative, "symlink target escapes the scan root");
             walk_detail::close_descriptor(fd);
             return;
         }
