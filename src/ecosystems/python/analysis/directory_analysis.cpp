@@ -14,13 +14,15 @@
 namespace vossik {
 namespace {
 
-Diagnostic filled(const DiagnosticSpec& spec, std::string_view value, std::string path) {
-    return make_diagnostic(spec.code, spec.severity, fill_diagnostic_template(spec.message_template, {value}),
+// A diagnostic from its catalogue line, the template filled with one value.
+Diagnostic filled(const DiagnosticSpec& line, std::string_view value, std::string path) {
+    return make_diagnostic(line.code, line.severity, fill_diagnostic_template(line.message_template, {value}),
                            std::move(path));
 }
 
-Diagnostic literal(const DiagnosticSpec& spec, std::string path) {
-    return make_literal_diagnostic(spec.code, spec.severity, spec.message_template, std::move(path));
+// A diagnostic whose catalogue text has no placeholder.
+Diagnostic literal(const DiagnosticSpec& line, std::string path) {
+    return make_literal_diagnostic(line.code, line.severity, line.message_template, std::move(path));
 }
 
 // What the pyproject.toml of the directory gave: the record when it parsed,
