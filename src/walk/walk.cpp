@@ -148,7 +148,6 @@ private:
             frame.has_layer = true;
         }
         ancestors_.insert(frame.identity);
-        entered_.insert(frame.identity);
         stack_.push_back(std::move(frame));
         if (stack_.size() > kMaxOpenDirectories) {
             Frame& far = stack_[stack_.size() - 1 - kMaxOpenDirectories];
@@ -311,11 +310,11 @@ private:
             return;
         }
         // Links may reach one directory by many paths, and a few links per
-        // level multiply them without bound; through a link, a directory is
-        // only entered the first time it is met.
-        if (through_link && entered_.count(identity) != 0) {
+        // level multiply them without bound; a directory is entered through
+        // a link only once (its own place in the tree is walked as usual).
+        if (through_link && !entered_through_links_.insert(identity).second) {
             walker_problem("directory " + quoted_relative(relative) +
-                           " leads to a directory already walked; not walked again");
+                           " leads to a directory already walked through a link; not walked again");
             walk_detail::close_descriptor(fd);
             return;
         }
@@ -380,7 +379,7 @@ private:
     std::vector<Frame> stack_;
     std::vector<RulesLayer> layers_;
     std::set<Identity> ancestors_;  // the directories of the current descent
-    std::set<Identity> entered_;    // every directory entered so far
+    std::set<Identity> entered_through_links_;
     bool stopped_ = false;
 };
 

@@ -202,11 +202,13 @@ TEST(WalkLinks, FollowedInsideTheRootOnly) {
     tree.file("root/real/a.txt", "abcd");
     tree.link("root/file-link", "real/a.txt");
     tree.link("root/dir-link", "real");
+    tree.file("root/other/b.txt");
+    tree.link("root/zz-link", "other");  // met after other/ itself was walked
     tree.link("root/out-file", "../outside/secret.txt");
     tree.link("root/out-dir", "../outside");
     tree.link("root/absolute-out", tree.path("outside").string());
     const auto files = walk(tree.path("root"), {.follow_symlinks = true});
-    EXPECT_EQ(paths(*files), (Paths{"dir-link/a.txt", "file-link", "real/a.txt"}));
+    EXPECT_EQ(paths(*files), (Paths{"dir-link/a.txt", "file-link", "other/b.txt", "real/a.txt", "zz-link/b.txt"}));
     EXPECT_EQ(files->inventory.at("file-link"), 4u);
     EXPECT_TRUE(files->problems.empty());
 }
@@ -229,7 +231,8 @@ TEST(WalkLinks, BrokenLinksAndLoopsAreReportedNotFollowed) {
 }
 
 // Two links per level to the next level: 2^20 paths if every path were
-// walked. Each directory is entered through links only once.
+// walked. Each directory is entered through links only once, and once more
+// under its own name.
 TEST(WalkLinks, LinkFanOutIsWalkedOncePerDirectory) {
     TempTree tree;
     constexpr int kLevels = 20;
@@ -250,7 +253,7 @@ TEST(WalkLinks, LinkFanOutIsWalkedOncePerDirectory) {
     EXPECT_TRUE(files->inventory.count("d07/f.txt"));
     EXPECT_FALSE(files->inventory.count("d00/y/f.txt"));
     ASSERT_FALSE(files->problems.empty());
-    EXPECT_EQ(files->problems.back().message, "directory `d18/y` leads to a directory already walked; not walked again");
+    EXPECT_EQ(files->problems.back().message, "directory `d18/y` leads to a directory already walked through a link; not walked again");
 }
 
 TEST(WalkNames, NonUtf8PathsAreReportedWithLossyText) {
