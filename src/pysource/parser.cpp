@@ -20,6 +20,8 @@ using detail::Token;
 
 // Recursion units the parser may nest; each unit is a handful of frames.
 constexpr int kMaxNesting = 1000;
+// Replacement fields nested through format specifiers of one f-string.
+constexpr int kMaxFormatFieldDepth = 3;
 
 enum class EK : std::uint8_t {
     name, attribute, subscript, call, starred, tuple, list,
@@ -229,7 +231,7 @@ private:
     Ex atom();
     Ex strings();
     void fstring();
-    void replacement_field();
+    void replacement_field(int spec_depth);
     Ex group();
     Ex list_display();
     Ex brace_display();
@@ -641,7 +643,7 @@ void Parser::fstring() {
         if (at(Tok::fstring_middle)) {
             advance();
         } else if (at(Op::lbrace)) {
-            replacement_field();
+            replacement_field(1);
         } else if (at(Tok::fstring_end)) {
             advance();
             return;
@@ -651,8 +653,14 @@ void Parser::fstring() {
     }
 }
 
-void Parser::replacement_field() {
+// `spec_depth` is 1 for a field of the f-string itself, 2 for a field in
+// its format specifier, and so on; Python allows three such levels.
+void Parser::replacement_field(int spec_depth) {
     Guard g(*this);
+    if (spec_depth > kMaxFormatFieldDepth) {
+        fail("f-string: expressions nested too deeply");
+        return;
+    }
     advance();  // {
     if (at(Op::rbrace) || at(Op::exclamation) || at(Op::colon) || at(Op::assign)) {
         fail("f-string: valid expression required before '" + std::string(text(cur())) + "'");
@@ -683,7 +691,7 @@ void Parser::replacement_field() {
             if (at(Tok::fstring_middle)) {
                 advance();
             } else if (at(Op::lbrace)) {
-                replacement_field();
+                replacement_field(spec_depth + 1);
             } else {
                 fail("f-string: expecting '}'");
             }

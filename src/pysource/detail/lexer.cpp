@@ -281,6 +281,11 @@ void Lexer::indentation() {
     std::uint32_t col = 0;
     std::uint32_t alt = 0;
     const std::size_t start = pos_;
+    // Indentation cannot be split over physical lines: a line continuation
+    // inside it is skipped, and the column of the first one (when not 0)
+    // is the indentation of what follows.
+    std::uint32_t continuation_col = 0;
+    std::uint32_t continuation_alt = 0;
     while (!eof()) {
         const char c = s_[pos_];
         if (c == ' ') {
@@ -291,6 +296,15 @@ void Lexer::indentation() {
             ++alt;
         } else if (c == '\f') {
             col = alt = 0;
+        } else if (c == '\\' && is_newline(at(pos_ + 1))) {
+            if (continuation_col == 0) {
+                continuation_col = col;
+                continuation_alt = alt;
+            }
+            const std::size_t backslash = pos_;
+            pos_ += (at(pos_ + 1) == '\r' && at(pos_ + 2) == '\n') ? 3 : 2;
+            if (eof()) error("unexpected EOF while parsing", backslash, pos_);
+            continue;
         } else {
             break;
         }
@@ -299,6 +313,10 @@ void Lexer::indentation() {
     // Blank lines, comment-only lines and the end of the text leave the
     // indentation alone.
     if (eof() || s_[pos_] == '#' || is_newline(s_[pos_])) return;
+    if (continuation_col != 0) {
+        col = continuation_col;
+        alt = continuation_alt;
+    }
     if (col == indents_.back()) {
         if (alt != alt_indents_.back()) {
             error("inconsistent use of tabs and spaces in indentation", start, pos_);
