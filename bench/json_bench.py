@@ -15,8 +15,8 @@ import sys
 import tempfile
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "bench"
+from build_driver import driver
+
 MIN_SECONDS = 2.0
 
 
@@ -71,11 +71,7 @@ def lock_file(rng, packages):
 
 
 def build_driver():
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVOSSIK_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j3", "--target", "bench_json"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return BUILD / "bench" / "json" / "bench_json"
+    return driver("json", "bench_json")
 
 
 def time_python(texts):

@@ -6,22 +6,16 @@ Builds the C++ driver, renders a synthetic result, checks that json.dumps
 bytes, and prints the time ratio of the two renderings (best of N rounds).
 """
 import json
-import os
 import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
+from build_driver import driver
+
 
 
 def build():
-    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja",
-                    "-DCMAKE_BUILD_TYPE=Release", "-DVOSSIK_BUILD_BENCH=ON"],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "-j3", "--target", "bench_json_writer"],
-                   check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(BUILD, "bench", "json_writer", "bench_json_writer")
+    return driver("json_writer", "bench_json_writer")
 
 
 def main():

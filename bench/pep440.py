@@ -16,8 +16,8 @@ import time
 from packaging.specifiers import SpecifierSet
 from packaging.version import Version
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "bench"
+from build_driver import driver
+
 PASSES = 5
 
 
@@ -65,11 +65,7 @@ def packaging_seconds(lines):
 
 
 def build_driver():
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVOSSIK_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j3", "--target", "bench_pep440"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return BUILD / "bench" / "pep440" / "bench_pep440"
+    return driver("pep440", "bench_pep440")
 
 
 def main():

@@ -17,8 +17,8 @@ import tempfile
 import time
 import warnings
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "bench"
+from build_driver import driver
+
 PASSES = 3
 
 
@@ -56,11 +56,7 @@ def ast_seconds(texts):
 
 
 def build_driver():
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVOSSIK_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j3", "--target", "bench_pysource"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return BUILD / "bench" / "pysource" / "bench_pysource"
+    return driver("pysource", "bench_pysource")
 
 
 def main():

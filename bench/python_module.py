@@ -5,32 +5,14 @@ written in Python, measured in one run.
 The baseline walks the items, looks up the three keys, checks their types
 and collects them, which is the least any intake in Python has to do; our
 figure is the whole `analyze` call (intake, inventory build and pipeline).
-Builds the module into build/bench-module unless `_vossik` is importable.
+Builds the module into build/bench unless `_vossik` is importable.
 """
 
-import pathlib
-import subprocess
-import sys
 import time
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = ROOT / "build" / "bench-module"
+from build_driver import import_module
+
 MIN_SECONDS = 1.0
-
-
-def import_module():
-    try:
-        import _vossik
-        return _vossik
-    except ImportError:
-        pass
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVOSSIK_BUILD_MODULE=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j3", "--target", "_vossik"], check=True,
-                   stdout=subprocess.DEVNULL)
-    sys.path.insert(0, str(BUILD / "src" / "python_module"))
-    import _vossik
-    return _vossik
 
 
 def python_intake(files):

@@ -15,17 +15,15 @@ import sysconfig
 import time
 import tomllib
 
+from build_driver import driver
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "bench"
 CORPUS = BUILD / "toml_corpus"
 
 
 def build_driver():
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVOSSIK_BUILD_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j3", "--target", "bench_toml"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return BUILD / "bench" / "toml_bench" / "bench_toml"
+    return driver("toml_bench", "bench_toml")
 
 
 def generated_document(rng, index):

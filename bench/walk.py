@@ -26,8 +26,9 @@ import sys
 import time
 from pathlib import Path
 
+from build_driver import driver
+
 REPO = Path(__file__).resolve().parent.parent
-BUILD = REPO / "build" / "bench"
 TOTAL_FILES = 100_000
 STAMP = ".vossik-bench-tree-v1"
 
@@ -123,13 +124,7 @@ def generate(root: Path) -> None:
 
 
 def build_driver() -> Path:
-    subprocess.run(
-        ["cmake", "-S", str(REPO), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DVOSSIK_BUILD_BENCH=ON"],
-        check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j3", "--target", "bench_walk"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return BUILD / "bench" / "walk" / "bench_walk"
+    return driver("walk", "bench_walk")
 
 
 def floor_walk(root: str) -> int:

@@ -1,0 +1,34 @@
+"""Builds benchmark drivers and the module into build/bench, once per run."""
+
+import pathlib
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+BUILD = ROOT / "build" / "bench"
+
+
+def build_target(target):
+    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DVOSSIK_BUILD_BENCH=ON", "-DVOSSIK_BUILD_MODULE=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(BUILD), "-j3", "--target", target], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def driver(folder, target):
+    """Builds the driver program `target` of bench/<folder>/ and returns its path."""
+    build_target(target)
+    return BUILD / "bench" / folder / target
+
+
+def import_module():
+    """The installed `_vossik`, or one built from this checkout when none is installed."""
+    try:
+        import _vossik
+        return _vossik
+    except ImportError:
+        pass
+    build_target("_vossik")
+    sys.path.insert(0, str(BUILD / "src" / "python_module"))
+    import _vossik
+    return _vossik
