@@ -6,14 +6,15 @@ sources and manifests, nested .gitignore files with negations, node_modules
 and .venv trees that must be pruned, sparse gigabyte binaries and a deep
 directory chain. Then measures, best of several runs each, on a warm cache:
 
-  walk   the C++ walk through the bench_walk driver
+  scan   `_vossik.scan` of the tree: the walk and the whole pipeline
+  walk   the C++ walk alone, through the bench_walk driver
   floor  a single-threaded pruned os.scandir walk that sorts names and
          reads each file's size
   find   find DIR -type f -printf '%s %p\\n'
   git    git ls-files --others --exclude-standard in a repository of the tree
 
-and prints walk/floor, walk/find and walk/git. Targets: walk/floor <= 1.0,
-walk/git <= 2.0.
+and prints the ratios of scan and of the walk to floor, find and git.
+Targets: scan/floor <= 1.0, scan/git <= 2.0.
 
 Usage: python3 bench/walk.py [--tree DIR] [--runs N]
 """
@@ -26,7 +27,7 @@ import sys
 import time
 from pathlib import Path
 
-from build_driver import driver
+from build_driver import driver, import_module
 
 REPO = Path(__file__).resolve().parent.parent
 TOTAL_FILES = 100_000
@@ -176,6 +177,8 @@ def main() -> int:
     out = subprocess.run([str(driver), str(root), str(args.runs)], check=True, capture_output=True,
                          text=True).stdout.split()
     walk_files, walk_seconds = int(out[1]), float(out[5])
+    vossik = import_module()
+    scan_seconds = best_of(args.runs, lambda: vossik.scan(str(root)))
     floor_seconds = best_of(args.runs, lambda: floor_walk(str(root)))
     devnull = subprocess.DEVNULL
     find_seconds = best_of(args.runs, lambda: subprocess.run(
@@ -189,13 +192,16 @@ def main() -> int:
         capture_output=True, env=git_env).stdout.split(b"\0")) - 1
 
     print(f"tree: {root} ({TOTAL_FILES} files generated)")
+    print(f"scan : {scan_seconds * 1000:8.1f} ms  (walk and pipeline)")
     print(f"walk : {walk_seconds * 1000:8.1f} ms  {walk_files} files recorded")
     print(f"floor: {floor_seconds * 1000:8.1f} ms  (pruned os.scandir, sorted, sizes)")
     print(f"find : {find_seconds * 1000:8.1f} ms  (unpruned)")
     print(f"git  : {git_seconds * 1000:8.1f} ms  {git_files} files listed")
-    print(f"walk/floor {walk_seconds / floor_seconds:.2f}x (target <= 1.0)")
+    print(f"scan/floor {scan_seconds / floor_seconds:.2f}x (target <= 1.0)")
+    print(f"scan/git   {scan_seconds / git_seconds:.2f}x (target <= 2.0)")
+    print(f"walk/floor {walk_seconds / floor_seconds:.2f}x")
     print(f"walk/find  {walk_seconds / find_seconds:.2f}x")
-    print(f"walk/git   {walk_seconds / git_seconds:.2f}x (target <= 2.0)")
+    print(f"walk/git   {walk_seconds / git_seconds:.2f}x")
     return 0
 
 
