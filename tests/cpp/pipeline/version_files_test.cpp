@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/version_files.h"
+#include "pipeline/version_files/version_files.h"
 
 namespace vossik {
 namespace {

@@ -9,7 +9,7 @@
 #include "ecosystems/python/analysis/python_analysis.h"
 #include "ecosystems/python/sources/dependency_sources.h"
 #include "pep440/pep440.h"
-#include "pipeline/version_files.h"
+#include "pipeline/version_files/version_files.h"
 
 namespace vossik {
 namespace {

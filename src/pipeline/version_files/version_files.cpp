@@ -1,4 +1,4 @@
-#include "pipeline/version_files.h"
+#include "pipeline/version_files/version_files.h"
 
 #include <algorithm>
 #include <cstddef>
