@@ -10,7 +10,7 @@ namespace {
 
 // Fills `entry`'s template and builds the record with the catalogue's code and
 // severity; every named constructor goes through here.
-Diagnostic from_catalogue(const DiagnosticSpec& entry, std::string_view path,
+Diagnostic from_catalogue(const CatalogueEntry& entry, std::string_view path,
                           const std::vector<std::string_view>& values,
                           std::optional<Span> span = std::nullopt) {
     return make_diagnostic(entry.code, entry.severity,
@@ -49,9 +49,9 @@ bool is_duplicate(const Diagnostic& kept, const Diagnostic& d) {
 
 }  // namespace
 
-const DiagnosticSpec* find_diagnostic_spec(std::string_view code) {
+const CatalogueEntry* find_catalogue_entry(std::string_view code) {
     auto it = std::find_if(kDiagnosticCatalogue.begin(), kDiagnosticCatalogue.end(),
-                           [code](const DiagnosticSpec& s) { return s.code == code; });
+                           [code](const CatalogueEntry& s) { return s.code == code; });
     return it == kDiagnosticCatalogue.end() ? nullptr : &*it;
 }
 
@@ -88,6 +88,16 @@ Diagnostic make_literal_diagnostic(std::string_view code, std::string_view sever
                                    std::string_view message, std::optional<std::string> path,
                                    std::optional<Span> span) {
     return make_diagnostic(code, severity, std::string(message), std::move(path), span);
+}
+
+Diagnostic catalogue_diagnostic(const CatalogueEntry& entry, const std::vector<std::string_view>& values,
+                                std::optional<std::string> path) {
+    return make_diagnostic(entry.code, entry.severity, fill_diagnostic_template(entry.message_template, values),
+                           std::move(path));
+}
+
+Diagnostic catalogue_literal_diagnostic(const CatalogueEntry& entry, std::optional<std::string> path) {
+    return make_literal_diagnostic(entry.code, entry.severity, entry.message_template, std::move(path));
 }
 
 Diagnostic multiple_primary_technologies_diagnostic(std::string_view path,

@@ -21,88 +21,88 @@ inline constexpr std::string_view kSeverityError = "error";
 // One catalogue line. In `message_template`, "{}" takes the next value in
 // order and "{0}" the first value again; a template without placeholders is
 // the code's fixed text.
-struct DiagnosticSpec {
+struct CatalogueEntry {
     std::string_view code;
     std::string_view severity;
     std::string_view message_template;
 };
 
 // 1xx applications and frameworks
-inline constexpr DiagnosticSpec kVX100{"VX100", kSeverityInfo,
+inline constexpr CatalogueEntry kVX100{"VX100", kSeverityInfo,
     "no recognizable application manifest found in scan root"};
-inline constexpr DiagnosticSpec kVX101{"VX101", kSeverityWarning,
+inline constexpr CatalogueEntry kVX101{"VX101", kSeverityWarning,
     "multiple primary technologies detected in one application: {}"};
-inline constexpr DiagnosticSpec kVX102{"VX102", kSeverityInfo,
+inline constexpr CatalogueEntry kVX102{"VX102", kSeverityInfo,
     "project manifests found, but no supported application was detected"};
-inline constexpr DiagnosticSpec kVX103{"VX103", kSeverityError,
+inline constexpr CatalogueEntry kVX103{"VX103", kSeverityError,
     "{} dependency declared but no app object found"};
-inline constexpr DiagnosticSpec kVX104{"VX104", kSeverityInfo,
+inline constexpr CatalogueEntry kVX104{"VX104", kSeverityInfo,
     "APIRouter usage found but no FastAPI app (router-only)"};
-inline constexpr DiagnosticSpec kVX111{"VX111", kSeverityInfo,
+inline constexpr CatalogueEntry kVX111{"VX111", kSeverityInfo,
     "entrypoint {} is resolvable statically but not discoverable by runtime conventions; "
     "suggest adding `[tool.fastapi] entrypoint = \"{0}\"` to pyproject.toml"};
-inline constexpr DiagnosticSpec kVX112{"VX112", kSeverityWarning,
+inline constexpr CatalogueEntry kVX112{"VX112", kSeverityWarning,
     "factory-only entrypoint `{}`: convention-based runners (fastapi run) call instances, "
     "not factories"};
 // 2xx manifests and source syntax
-inline constexpr DiagnosticSpec kVX200{"VX200", kSeverityError, "Python syntax error: {}"};
-inline constexpr DiagnosticSpec kVX201{"VX201", kSeverityError,
+inline constexpr CatalogueEntry kVX200{"VX200", kSeverityError, "Python syntax error: {}"};
+inline constexpr CatalogueEntry kVX201{"VX201", kSeverityError,
     "pyproject.toml is not valid TOML: {}"};
-inline constexpr DiagnosticSpec kVX202{"VX202", kSeverityWarning,
+inline constexpr CatalogueEntry kVX202{"VX202", kSeverityWarning,
     "pyproject.toml has no [project] table (and is not a workspace root)"};
-inline constexpr DiagnosticSpec kVX203{"VX203", kSeverityWarning,
+inline constexpr CatalogueEntry kVX203{"VX203", kSeverityWarning,
     "Node manifest or workspace metadata could not be parsed: {}"};
 // 3xx dependencies and package managers
-inline constexpr DiagnosticSpec kVX300{"VX300", kSeverityWarning,
+inline constexpr CatalogueEntry kVX300{"VX300", kSeverityWarning,
     "both pyproject.toml and requirements.txt declare dependencies at the same root"};
-inline constexpr DiagnosticSpec kVX301{"VX301", kSeverityWarning,
+inline constexpr CatalogueEntry kVX301{"VX301", kSeverityWarning,
     "{} is declared only in `{}`, which is not on the evident install path"};
-inline constexpr DiagnosticSpec kVX306{"VX306", kSeverityInfo,
+inline constexpr CatalogueEntry kVX306{"VX306", kSeverityInfo,
     "non-uv package manager detected ({})"};
-inline constexpr DiagnosticSpec kVX307{"VX307", kSeverityError,
+inline constexpr CatalogueEntry kVX307{"VX307", kSeverityError,
     "no installable dependency source for this application: {} is declared only in sources "
     "standard installers do not read"};
-inline constexpr DiagnosticSpec kVX308{"VX308", kSeverityWarning,
+inline constexpr CatalogueEntry kVX308{"VX308", kSeverityWarning,
     "Node package manager is ambiguous: {}"};
 // 4xx workspaces
-inline constexpr DiagnosticSpec kVX400{"VX400", kSeverityError,
+inline constexpr CatalogueEntry kVX400{"VX400", kSeverityError,
     "workspace member `{}` is missing a pyproject.toml"};
-inline constexpr DiagnosticSpec kVX401{"VX401", kSeverityError,
+inline constexpr CatalogueEntry kVX401{"VX401", kSeverityError,
     "nested workspace: member declares its own [tool.uv.workspace]"};
-inline constexpr DiagnosticSpec kVX402{"VX402", kSeverityWarning,
+inline constexpr CatalogueEntry kVX402{"VX402", kSeverityWarning,
     "workspace members glob `{}` matched nothing"};
 // 5xx application_dir and entrypoint
-inline constexpr DiagnosticSpec kVX500{"VX500", kSeverityError,
+inline constexpr CatalogueEntry kVX500{"VX500", kSeverityError,
     "application_dir `{}` does not exist"};
-inline constexpr DiagnosticSpec kVX501{"VX501", kSeverityError,
+inline constexpr CatalogueEntry kVX501{"VX501", kSeverityError,
     "application_dir `{}` escapes the scan root"};
-inline constexpr DiagnosticSpec kVX502{"VX502", kSeverityError,
+inline constexpr CatalogueEntry kVX502{"VX502", kSeverityError,
     "application_dir `{}` is not a detected application"};
-inline constexpr DiagnosticSpec kVX503{"VX503", kSeverityError,
+inline constexpr CatalogueEntry kVX503{"VX503", kSeverityError,
     "entrypoint module `{}` not found under any computed import root"};
-inline constexpr DiagnosticSpec kVX504{"VX504", kSeverityError,
+inline constexpr CatalogueEntry kVX504{"VX504", kSeverityError,
     "entrypoint attribute in `{}` not found at module level"};
-inline constexpr DiagnosticSpec kVX505{"VX505", kSeverityWarning,
+inline constexpr CatalogueEntry kVX505{"VX505", kSeverityWarning,
     "entrypoint attribute `{}` exists but does not look like an app object"};
 // 7xx version pins
-inline constexpr DiagnosticSpec kVX700{"VX700", kSeverityWarning,
+inline constexpr CatalogueEntry kVX700{"VX700", kSeverityWarning,
     "contradictory Python version pins: {}"};
 // 8xx file system and budgets
-inline constexpr DiagnosticSpec kVX800{"VX800", kSeverityError, "scan root is unavailable: {}"};
-inline constexpr DiagnosticSpec kVX801{"VX801", kSeverityWarning,
+inline constexpr CatalogueEntry kVX800{"VX800", kSeverityError, "scan root is unavailable: {}"};
+inline constexpr CatalogueEntry kVX801{"VX801", kSeverityWarning,
     "filesystem entry was omitted: {}"};
-inline constexpr DiagnosticSpec kVX802{"VX802", kSeverityWarning,
+inline constexpr CatalogueEntry kVX802{"VX802", kSeverityWarning,
     "scan budget exceeded (max_files={}); result is partial"};
 
 // Every code, in code order.
-inline constexpr std::array<DiagnosticSpec, 29> kDiagnosticCatalogue{
+inline constexpr std::array<CatalogueEntry, 29> kDiagnosticCatalogue{
     kVX100, kVX101, kVX102, kVX103, kVX104, kVX111, kVX112, kVX200, kVX201, kVX202,
     kVX203, kVX300, kVX301, kVX306, kVX307, kVX308, kVX400, kVX401, kVX402, kVX500,
     kVX501, kVX502, kVX503, kVX504, kVX505, kVX700, kVX800, kVX801, kVX802,
 };
 
 // The catalogue line of `code`, or nullptr for a code that is not in it.
-const DiagnosticSpec* find_diagnostic_spec(std::string_view code);
+const CatalogueEntry* find_catalogue_entry(std::string_view code);
 
 // Fills a catalogue template: "{}" takes the next value, "{0}" the first one
 // again. A placeholder without a value becomes empty text; values left over
@@ -118,6 +118,12 @@ Diagnostic make_literal_diagnostic(std::string_view code, std::string_view sever
                                    std::string_view message,
                                    std::optional<std::string> path = std::nullopt,
                                    std::optional<Span> span = std::nullopt);
+
+// A diagnostic of one catalogue entry, with the entry's code and severity:
+// its template filled with `values`, or (literal) its text as it stands.
+Diagnostic catalogue_diagnostic(const CatalogueEntry& entry, const std::vector<std::string_view>& values,
+                                std::optional<std::string> path = std::nullopt);
+Diagnostic catalogue_literal_diagnostic(const CatalogueEntry& entry, std::optional<std::string> path = std::nullopt);
 
 // Named constructors: each sets `path` and fills its code's template. The two
 // list-taking ones join the names with ", " in the order given.

@@ -8,11 +8,6 @@ namespace vossik {
 
 namespace {
 
-Diagnostic application_dir_diagnostic(const DiagnosticSpec& entry, std::string_view application_dir) {
-    return make_diagnostic(entry.code, entry.severity,
-                           fill_diagnostic_template(entry.message_template, {application_dir}));
-}
-
 // A Windows drive path ("C:/..." once backslashes are turned) counts as
 // absolute as well, so a caller cannot point outside the tree that way.
 bool is_absolute(std::string_view slashed) {
@@ -43,7 +38,7 @@ ResolvedApplicationDir resolve_application_dir(std::string_view application_dir,
         }
         start = slash + 1;
     }
-    if (climbs_out || is_absolute(slashed)) return {std::nullopt, application_dir_diagnostic(kVX501, application_dir)};
+    if (climbs_out || is_absolute(slashed)) return {std::nullopt, catalogue_diagnostic(kVX501, {application_dir})};
 
     std::string normalized;
     for (const std::string_view segment : kept) {
@@ -58,7 +53,7 @@ ResolvedApplicationDir resolve_application_dir(std::string_view application_dir,
     }
     // A directory exists in the inventory only through the files below it.
     if (file_set_entries_under(files, resolved).empty()) {
-        return {std::nullopt, application_dir_diagnostic(kVX500, application_dir)};
+        return {std::nullopt, catalogue_diagnostic(kVX500, {application_dir})};
     }
     return {std::move(resolved), std::nullopt};
 }

@@ -46,8 +46,7 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
     report_file_problems(files, own);
     if (files.walk_stopped_at_max_files) {
         const std::string limit = options.max_files ? std::to_string(*options.max_files) : "None";
-        own.push_back(make_diagnostic(kVX802.code, kVX802.severity,
-                                      fill_diagnostic_template(kVX802.message_template, {limit})));
+        own.push_back(catalogue_diagnostic(kVX802, {limit}));
     }
 
     NodeFindings node_findings;
@@ -79,8 +78,7 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
     if (summary.workspace) summary.workspace->virtual_root = !has_application_dir(applications, ".");
 
     if (application_dir && !has_application_dir(applications, application_dir->empty() ? "." : *application_dir)) {
-        own.push_back(make_diagnostic(kVX502.code, kVX502.severity,
-                                      fill_diagnostic_template(kVX502.message_template, {*options.application_dir})));
+        own.push_back(catalogue_diagnostic(kVX502, {*options.application_dir}));
     }
 
     std::vector<Diagnostic> diagnostics = std::move(own);
@@ -93,8 +91,7 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
 
     if (applications.empty()) {
         const bool found_something = !python_records.empty() || !node_findings.projects.empty();
-        const DiagnosticSpec& entry = found_something ? kVX102 : kVX100;
-        diagnostics.push_back(make_literal_diagnostic(entry.code, entry.severity, entry.message_template));
+        diagnostics.push_back(catalogue_literal_diagnostic(found_something ? kVX102 : kVX100));
         sort_and_dedup(diagnostics);
     }
 

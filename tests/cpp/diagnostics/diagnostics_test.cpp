@@ -18,13 +18,8 @@ struct BuiltCase {
 // Every code, built the way the raising code builds it, with the exact text
 // the user sees.
 std::vector<BuiltCase> every_code() {
-    auto fill = [](const DiagnosticSpec& s, std::vector<std::string_view> v) {
-        return make_diagnostic(s.code, s.severity, fill_diagnostic_template(s.message_template, v),
-                               "p");
-    };
-    auto fixed = [](const DiagnosticSpec& s) {
-        return make_literal_diagnostic(s.code, s.severity, s.message_template, "p");
-    };
+    auto fill = [](const CatalogueEntry& s, std::vector<std::string_view> v) { return catalogue_diagnostic(s, v, "p"); };
+    auto fixed = [](const CatalogueEntry& s) { return catalogue_literal_diagnostic(s, "p"); };
     return {
         {fixed(kVX100), "VX100", "info", "no recognizable application manifest found in scan root"},
         {multiple_primary_technologies_diagnostic("p", {"django", "fastapi"}), "VX101", "warning",
@@ -94,20 +89,20 @@ TEST(DiagnosticCatalogue, EveryCodeHasItsSeverityAndExactMessage) {
         EXPECT_EQ(c.built.message, c.message);
         EXPECT_EQ(c.built.path, std::optional<std::string>("p"));
         EXPECT_EQ(c.built.span.has_value(), c.code == "VX200");
-        const DiagnosticSpec* entry = find_diagnostic_spec(c.code);
+        const CatalogueEntry* entry = find_catalogue_entry(c.code);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->severity, c.severity);
         codes.insert(std::string(c.code));
     }
     EXPECT_EQ(codes.size(), kDiagnosticCatalogue.size());
-    EXPECT_EQ(find_diagnostic_spec("VX999"), nullptr);
-    EXPECT_EQ(find_diagnostic_spec(""), nullptr);
+    EXPECT_EQ(find_catalogue_entry("VX999"), nullptr);
+    EXPECT_EQ(find_catalogue_entry(""), nullptr);
 }
 
 TEST(DiagnosticCatalogue, CodesAreSortedAndWellFormed) {
     EXPECT_TRUE(std::is_sorted(kDiagnosticCatalogue.begin(), kDiagnosticCatalogue.end(),
                                [](auto& a, auto& b) { return a.code < b.code; }));
-    for (const DiagnosticSpec& s : kDiagnosticCatalogue) {
+    for (const CatalogueEntry& s : kDiagnosticCatalogue) {
         EXPECT_EQ(s.code.size(), 5u);
         EXPECT_TRUE(s.code.starts_with("VX"));
     }

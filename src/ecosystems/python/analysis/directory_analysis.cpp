@@ -14,17 +14,6 @@
 namespace vossik {
 namespace {
 
-// A diagnostic from its catalogue line, the template filled with one value.
-Diagnostic filled(const DiagnosticSpec& line, std::string_view value, std::string path) {
-    return make_diagnostic(line.code, line.severity, fill_diagnostic_template(line.message_template, {value}),
-                           std::move(path));
-}
-
-// A diagnostic whose catalogue text has no placeholder.
-Diagnostic literal(const DiagnosticSpec& line, std::string path) {
-    return make_literal_diagnostic(line.code, line.severity, line.message_template, std::move(path));
-}
-
 // What the pyproject.toml of the directory gave: the record when it parsed,
 // and the diagnostics about the file itself.
 struct PyprojectReading {
@@ -47,12 +36,12 @@ PyprojectReading read_pyproject(FileSet& files, const std::string& path) {
     }
     PyProjectResult parsed = parse_pyproject(*text);
     if (!parsed.ok()) {
-        reading.diagnostics.push_back(filled(kVX201, parsed.error, path));
+        reading.diagnostics.push_back(catalogue_diagnostic(kVX201, {parsed.error}, path));
         return reading;
     }
     const PyProject& pyproject = *parsed.pyproject;
     const bool workspace_root = pyproject.tool && pyproject.tool->uv && pyproject.tool->uv->workspace;
-    if (!pyproject.project && !workspace_root) reading.diagnostics.push_back(literal(kVX202, path));
+    if (!pyproject.project && !workspace_root) reading.diagnostics.push_back(catalogue_literal_diagnostic(kVX202, path));
     reading.pyproject = std::move(parsed.pyproject);
     return reading;
 }
@@ -108,8 +97,8 @@ std::vector<Diagnostic> contradicting_pins(const std::optional<std::string>& req
         if (digits == std::string::npos) continue;
         const pep440::Parsed<pep440::Version> version = pep440::parse_version(std::string_view(pin.value).substr(digits));
         if (!version || pep440::contains(*allowed.value, *version.value)) continue;
-        diagnostics.push_back(filled(
-            kVX700, pin.source + " pins " + pin.value + " but requires-python is " + *requires_python, display_dir));
+        const std::string contradiction = pin.source + " pins " + pin.value + " but requires-python is " + *requires_python;
+        diagnostics.push_back(catalogue_diagnostic(kVX700, {contradiction}, display_dir));
     }
     return diagnostics;
 }
@@ -177,10 +166,10 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
         return a.name != b.name ? a.name < b.name : a.source.path < b.source.path;
     });
 
-    if (declares_twice(pyproject, scan)) own.push_back(literal(kVX300, display_dir));
+    if (declares_twice(pyproject, scan)) own.push_back(catalogue_literal_diagnostic(kVX300, display_dir));
     const std::string package_manager = choose_package_manager(pyproject, scan);
     if (package_manager == "poetry" || package_manager == "pdm" || package_manager == "pipenv")
-        own.push_back(filled(kVX306, package_manager, display_dir));
+        own.push_back(catalogue_diagnostic(kVX306, {package_manager}, display_dir));
 
     PythonDetectorContext context{.setup_py_path = std::nullopt,
                                   .setup_py_frameworks = {},
