@@ -8,16 +8,6 @@
 namespace vossik {
 namespace {
 
-// Fills `entry`'s template and builds the record with the catalogue's code and
-// severity; every named constructor goes through here.
-Diagnostic from_catalogue(const CatalogueEntry& entry, std::string_view path,
-                          const std::vector<std::string_view>& values,
-                          std::optional<Span> span = std::nullopt) {
-    return make_diagnostic(entry.code, entry.severity,
-                           fill_diagnostic_template(entry.message_template, values),
-                           std::string(path), span);
-}
-
 std::string join_names(const std::vector<std::string>& names) {
     std::string joined;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -91,9 +81,9 @@ Diagnostic make_literal_diagnostic(std::string_view code, std::string_view sever
 }
 
 Diagnostic catalogue_diagnostic(const CatalogueEntry& entry, const std::vector<std::string_view>& values,
-                                std::optional<std::string> path) {
+                                std::optional<std::string> path, std::optional<Span> span) {
     return make_diagnostic(entry.code, entry.severity, fill_diagnostic_template(entry.message_template, values),
-                           std::move(path));
+                           std::move(path), span);
 }
 
 Diagnostic catalogue_literal_diagnostic(const CatalogueEntry& entry, std::optional<std::string> path) {
@@ -102,54 +92,54 @@ Diagnostic catalogue_literal_diagnostic(const CatalogueEntry& entry, std::option
 
 Diagnostic multiple_primary_technologies_diagnostic(std::string_view path,
                                                     const std::vector<std::string>& names) {
-    return from_catalogue(kVX101, path, {join_names(names)});
+    return catalogue_diagnostic(kVX101, {join_names(names)}, std::string(path));
 }
 Diagnostic dependency_without_app_diagnostic(std::string_view path, std::string_view package) {
-    return from_catalogue(kVX103, path, {package});
+    return catalogue_diagnostic(kVX103, {package}, std::string(path));
 }
 Diagnostic entrypoint_not_discoverable_diagnostic(std::string_view path,
                                                   std::string_view entrypoint) {
-    return from_catalogue(kVX111, path, {entrypoint});
+    return catalogue_diagnostic(kVX111, {entrypoint}, std::string(path));
 }
 Diagnostic factory_only_entrypoint_diagnostic(std::string_view path, std::string_view attribute) {
-    return from_catalogue(kVX112, path, {attribute});
+    return catalogue_diagnostic(kVX112, {attribute}, std::string(path));
 }
 Diagnostic python_syntax_error_diagnostic(std::string_view path, std::string_view parser_message,
                                           const Span& span) {
-    return from_catalogue(kVX200, path, {parser_message}, span);
+    return catalogue_diagnostic(kVX200, {parser_message}, std::string(path), span);
 }
 Diagnostic node_metadata_unparsable_diagnostic(std::string_view path,
                                                std::string_view problem_message) {
-    return from_catalogue(kVX203, path, {problem_message});
+    return catalogue_diagnostic(kVX203, {problem_message}, std::string(path));
 }
 Diagnostic dependency_off_install_path_diagnostic(std::string_view path, std::string_view package,
                                                   std::string_view group) {
-    return from_catalogue(kVX301, path, {package, group});
+    return catalogue_diagnostic(kVX301, {package, group}, std::string(path));
 }
 Diagnostic no_installable_source_diagnostic(std::string_view path, std::string_view package) {
-    return from_catalogue(kVX307, path, {package});
+    return catalogue_diagnostic(kVX307, {package}, std::string(path));
 }
 Diagnostic ambiguous_node_package_manager_diagnostic(std::string_view path,
                                                      const std::vector<std::string>& names) {
-    return from_catalogue(kVX308, path, {join_names(names)});
+    return catalogue_diagnostic(kVX308, {join_names(names)}, std::string(path));
 }
 Diagnostic workspace_member_missing_pyproject_diagnostic(std::string_view path,
                                                          std::string_view member_dir) {
-    return from_catalogue(kVX400, path, {member_dir});
+    return catalogue_diagnostic(kVX400, {member_dir}, std::string(path));
 }
 Diagnostic workspace_glob_unmatched_diagnostic(std::string_view path, std::string_view glob) {
-    return from_catalogue(kVX402, path, {glob});
+    return catalogue_diagnostic(kVX402, {glob}, std::string(path));
 }
 Diagnostic entrypoint_not_app_object_diagnostic(std::string_view path,
                                                 std::string_view attribute) {
-    return from_catalogue(kVX505, path, {attribute});
+    return catalogue_diagnostic(kVX505, {attribute}, std::string(path));
 }
 Diagnostic scan_root_unavailable_diagnostic(std::string_view path,
                                             std::string_view problem_message) {
-    return from_catalogue(kVX800, path, {problem_message});
+    return catalogue_diagnostic(kVX800, {problem_message}, std::string(path));
 }
 Diagnostic entry_omitted_diagnostic(std::string_view path, std::string_view problem_message) {
-    return from_catalogue(kVX801, path, {problem_message});
+    return catalogue_diagnostic(kVX801, {problem_message}, std::string(path));
 }
 
 bool diagnostic_order_less(const Diagnostic& a, const Diagnostic& b) {

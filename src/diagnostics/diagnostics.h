@@ -120,9 +120,11 @@ Diagnostic make_literal_diagnostic(std::string_view code, std::string_view sever
                                    std::optional<Span> span = std::nullopt);
 
 // A diagnostic of one catalogue entry, with the entry's code and severity:
-// its template filled with `values`, or (literal) its text as it stands.
+// its template filled with `values`, or (literal) its text as it stands. Every
+// named constructor below goes through here.
 Diagnostic catalogue_diagnostic(const CatalogueEntry& entry, const std::vector<std::string_view>& values,
-                                std::optional<std::string> path = std::nullopt);
+                                std::optional<std::string> path = std::nullopt,
+                                std::optional<Span> span = std::nullopt);
 Diagnostic catalogue_literal_diagnostic(const CatalogueEntry& entry, std::optional<std::string> path = std::nullopt);
 
 // Named constructors: each sets `path` and fills its code's template. The two
