@@ -124,6 +124,13 @@ std::vector<FileRequest> file_set_requests(FileSet& files);
 // any failure (missing, not a regular file, unreadable, too large).
 std::optional<std::string> read_file_capped(const std::filesystem::path& path);
 
+// The same for an open descriptor, which must be a regular file; closes `fd`.
+// The walk reads ignore files through it from the directory it holds open.
+std::optional<std::string> read_regular_file_capped(int fd);
+
+// The bytes open with the version line of a Git LFS pointer file.
+bool is_lfs_pointer(std::string_view bytes);
+
 // Nothing when `path` is a normalized repository-relative POSIX path, else
 // the message that refuses it.
 std::optional<std::string> check_normalized_path(std::string_view path);

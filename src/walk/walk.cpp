@@ -9,7 +9,6 @@
 #include <set>
 #include <utility>
 
-#include "fileset/detail/file_rules.h"
 #include "fileset/pruned_directories.h"
 #include "fileset/utf8.h"
 #include "walk/detail/directory.h"
@@ -354,7 +353,7 @@ private:
             bool lfs_pointer = frame.rules->gitignore_is_lfs_pointer;
             if (through_link) {
                 const auto bytes = walk_detail::read_entry(frame.fd, entry.name, true);
-                lfs_pointer = bytes && fileset_detail::is_lfs_pointer(*bytes);
+                lfs_pointer = bytes && is_lfs_pointer(*bytes);
             }
             if (lfs_pointer) {
                 entry_problem(relative, "Git LFS pointer does not contain the file content");

@@ -133,6 +133,13 @@ int open_for_read(const std::filesystem::path& path) {
     return retry_open([&] { return ::open(path.c_str(), kReadFlags); });
 }
 
+
+}  // namespace vossik::fileset_detail
+
+namespace vossik {
+
+using namespace fileset_detail;
+
 std::optional<std::string> read_regular_file_capped(int fd) {
     Descriptor file(fd);
     if (file.get() < 0) return std::nullopt;
@@ -160,4 +167,4 @@ std::optional<std::string> read_regular_file_capped(int fd) {
     return bytes;
 }
 
-}  // namespace vossik::fileset_detail
+}  // namespace vossik

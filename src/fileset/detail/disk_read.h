@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "fileset/file_set.h"
+
 namespace vossik::fileset_detail {
 
 enum class BeneathStrategy {
@@ -28,8 +30,6 @@ int open_beneath(const std::filesystem::path& root, std::string_view relative, b
 // A descriptor opened read-only and non-blocking for `path`, or -1.
 int open_for_read(const std::filesystem::path& path);
 
-// Reads a descriptor that must be a regular file; nothing when it is not, on
-// a read error, or when it holds more than the disk cap. Closes `fd`.
-std::optional<std::string> read_regular_file_capped(int fd);
+using ::vossik::read_regular_file_capped;
 
 }  // namespace vossik::fileset_detail

@@ -83,10 +83,6 @@ bool is_script_hint_name(std::string_view path) {
     return name == "manage.py" || name == "setup.py" || name.find(".config.") != std::string_view::npos;
 }
 
-bool is_lfs_pointer(std::string_view bytes) {
-    return bytes.size() >= kLfsVersionLineSize && bytes.starts_with(kLfsVersionLineHead) &&
-           bytes.substr(kLfsVersionLineHead.size()).starts_with(kLfsVersionLineTail);
-}
 
 RequestClass classify_file_request(std::string_view path) {
     const std::string_view name = base_name(path);
@@ -149,3 +145,14 @@ std::string quote_for_message(std::string_view text) {
 }
 
 }  // namespace vossik::fileset_detail
+
+namespace vossik {
+
+using namespace fileset_detail;
+
+bool is_lfs_pointer(std::string_view bytes) {
+    return bytes.size() >= kLfsVersionLineSize && bytes.starts_with(kLfsVersionLineHead) &&
+           bytes.substr(kLfsVersionLineHead.size()).starts_with(kLfsVersionLineTail);
+}
+
+}  // namespace vossik

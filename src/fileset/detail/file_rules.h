@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "fileset/file_set.h"
+
 namespace vossik::fileset_detail {
 
 std::string_view base_name(std::string_view path);
@@ -20,8 +22,7 @@ bool is_source_file(std::string_view path);
 // Names that a detector reads even when they look like sources.
 bool is_script_hint_name(std::string_view path);
 
-// The bytes open with the version line of a Git LFS pointer file.
-bool is_lfs_pointer(std::string_view bytes);
+using ::vossik::is_lfs_pointer;
 
 struct RequestClass {
     std::string_view reason;

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fileset/detail/disk_read.h"
+#include "fileset/file_set.h"
 
 namespace vossik::walk_detail {
 
@@ -76,7 +76,7 @@ bool exists_below(int directory_fd, const std::string& relative) {
 std::optional<std::string> read_entry(int directory_fd, const std::string& name, bool follow_link) {
     const int fd = retrying_openat(directory_fd, name.c_str(), kReadFlags | (follow_link ? 0 : O_NOFOLLOW));
     if (fd < 0) return std::nullopt;
-    return fileset_detail::read_regular_file_capped(fd);
+    return read_regular_file_capped(fd);
 }
 
 std::optional<std::string> read_ignore_file(int directory_fd, const std::string& name) {

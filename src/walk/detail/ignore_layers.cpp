@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "fileset/detail/file_rules.h"
+#include "fileset/file_set.h"
 
 namespace vossik::walk_detail {
 
@@ -51,7 +51,7 @@ DirectoryRules load_directory_rules(int directory_fd, const std::vector<Director
     if (const DirectoryEntry* entry = find_entry(entries, ".gitignore");
         entry && may_be_regular(directory_fd, *entry)) {
         std::optional<std::string> text = read_ignore_file(directory_fd, entry->name);
-        result.gitignore_is_lfs_pointer = text && fileset_detail::is_lfs_pointer(*text);
+        result.gitignore_is_lfs_pointer = text && is_lfs_pointer(*text);
         result.gitignore = rules_of(std::move(text));
     }
     gitignore::Rules extra;
