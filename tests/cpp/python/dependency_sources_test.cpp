@@ -149,6 +149,7 @@ TEST(InlineScript, BlockShapes) {
     const Case cases[] = {
         // Never closed: read as it stands.
         {"# /// script\n# dependencies = [\"rich\"]\n# requires-python = \">=3\"", {"rich project s.py"}, true},
+        {"# /// script\n# dependencies = [\"rich\"]\n# requires-python = \">=3\"\n", {"rich project s.py"}, true},
         // An empty or non-comment line inside voids everything.
         {"# /// script\n# requires-python = \">=3\"\n\n# dependencies = [\"rich\"]\n# ///\n", {}, false},
         {"# /// script\n# dependencies = [\"rich\"]\nimport os\n# ///\n", {}, false},

@@ -7,11 +7,12 @@
 namespace vossik::detail {
 
 // Calls `visit(line)` for each line, split at LF with a CR before the LF
-// removed, until it returns false. A last line without LF counts.
+// removed, until it returns false. A last line without LF counts; a final LF
+// starts no further (empty) line.
 template <class Visit>
 void for_each_line(std::string_view text, Visit visit) {
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         const bool last = end == std::string_view::npos;
         if (last) end = text.size();
