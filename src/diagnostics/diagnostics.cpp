@@ -162,4 +162,9 @@ void dedup_diagnostics(std::vector<Diagnostic>& diagnostics) {
     diagnostics.resize(kept + 1);
 }
 
+void sort_and_dedup_diagnostics(std::vector<Diagnostic>& diagnostics) {
+    std::stable_sort(diagnostics.begin(), diagnostics.end(), diagnostic_order_less);
+    dedup_diagnostics(diagnostics);
+}
+
 }  // namespace vossik

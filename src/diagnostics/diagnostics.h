@@ -163,4 +163,8 @@ bool diagnostic_order_less(const Diagnostic& a, const Diagnostic& b);
 // keeping the first of each run.
 void dedup_diagnostics(std::vector<Diagnostic>& diagnostics);
 
+// Stable sort in the common order, then de-duplication: what every list of
+// diagnostics goes through before it is handed on.
+void sort_and_dedup_diagnostics(std::vector<Diagnostic>& diagnostics);
+
 }  // namespace vossik

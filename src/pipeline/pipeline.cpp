@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view kScanRootUnavailable = "scan root does not exist or is not a directory";
 
-void sort_and_dedup(std::vector<Diagnostic>& diagnostics) {
-    std::stable_sort(diagnostics.begin(), diagnostics.end(), diagnostic_order_less);
-    dedup_diagnostics(diagnostics);
-}
-
 void append(std::vector<Diagnostic>& into, const std::vector<Diagnostic>& from) {
     into.insert(into.end(), from.begin(), from.end());
 }
@@ -87,12 +82,12 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
         for (const FrameworkFinding& finding : record.findings) append(diagnostics, finding.diagnostics);
     }
     for (const Application& application : applications) append(diagnostics, application.diagnostics);
-    sort_and_dedup(diagnostics);
+    sort_and_dedup_diagnostics(diagnostics);
 
     if (applications.empty()) {
         const bool found_something = !python_records.empty() || !node_findings.projects.empty();
         diagnostics.push_back(catalogue_literal_diagnostic(found_something ? kVX102 : kVX100));
-        sort_and_dedup(diagnostics);
+        sort_and_dedup_diagnostics(diagnostics);
     }
 
     ScanResult result;

@@ -2,7 +2,6 @@
 
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/assembly/assembly.h"
-#include "ecosystems/assembly/detail/diagnostic_list.h"
 
 namespace vossik {
 
@@ -40,7 +39,7 @@ void finish_joined_application(Application& application) {
         application.diagnostics.push_back(
             multiple_primary_technologies_diagnostic(application.application_dir, primaries));
     }
-    detail::order_and_dedup_diagnostics(application.diagnostics);
+    sort_and_dedup_diagnostics(application.diagnostics);
 }
 
 }  // namespace vossik

@@ -2,7 +2,6 @@
 
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/assembly/assembly.h"
-#include "ecosystems/assembly/detail/diagnostic_list.h"
 
 namespace vossik {
 
@@ -66,7 +65,7 @@ Application application_from_python_record(const PythonAppRecord& record) {
         application.diagnostics.insert(application.diagnostics.end(), finding.diagnostics.begin(),
                                        finding.diagnostics.end());
     }
-    detail::order_and_dedup_diagnostics(application.diagnostics);
+    sort_and_dedup_diagnostics(application.diagnostics);
     return application;
 }
 

@@ -207,8 +207,7 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
     std::stable_sort(record.evidence.begin(), record.evidence.end(), [](const Evidence& a, const Evidence& b) {
         return a.path != b.path ? a.path < b.path : a.kind < b.kind;
     });
-    std::stable_sort(record.diagnostics.begin(), record.diagnostics.end(), diagnostic_order_less);
-    dedup_diagnostics(record.diagnostics);
+    sort_and_dedup_diagnostics(record.diagnostics);
 
     record.is_application =
         !(parsed && parsed->tool && parsed->tool->uv && parsed->tool->uv->workspace && !parsed->project);
