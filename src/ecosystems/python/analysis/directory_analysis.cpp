@@ -154,12 +154,11 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
     }
 
     const std::string pipfile = detail::path_in(directory, "Pipfile");
-    if (files.inventory.contains(pipfile))
-        if (const std::optional<std::string> text = file_set_read(files, pipfile)) {
-            std::vector<DeclaredDep> pipfile_deps = read_pipfile_dependencies(*text, pipfile);
-            declared.insert(declared.end(), std::make_move_iterator(pipfile_deps.begin()),
-                            std::make_move_iterator(pipfile_deps.end()));
-        }
+    if (const std::optional<std::string> text = file_set_read(files, pipfile)) {
+        std::vector<DeclaredDep> pipfile_deps = read_pipfile_dependencies(*text, pipfile);
+        declared.insert(declared.end(), std::make_move_iterator(pipfile_deps.begin()),
+                        std::make_move_iterator(pipfile_deps.end()));
+    }
 
     // Detectors find every declaration of one package as one run.
     std::stable_sort(declared.begin(), declared.end(), [](const DeclaredDep& a, const DeclaredDep& b) {

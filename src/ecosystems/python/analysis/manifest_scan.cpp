@@ -50,16 +50,13 @@ PythonManifestScan collect_python_manifests(FileSet& files, std::string_view dir
         scan.manifests.push_back({std::string(path), "requirements"});
         scan.requirement_files.emplace_back(path);
     };
+    std::vector<std::string> scripts;
     for_each_file_in(files, directory, [&](std::string_view path, std::string_view name) {
         if (name.starts_with("requirements") && name.ends_with(".txt")) add_requirements(path);
+        if (name.size() >= 3 && name.ends_with(".py")) scripts.emplace_back(path);
     });
     for_each_file_in(files, detail::path_in(directory, "requirements"), [&](std::string_view path, std::string_view name) {
         if (name.ends_with(".txt")) add_requirements(path);
-    });
-
-    std::vector<std::string> scripts;
-    for_each_file_in(files, directory, [&](std::string_view path, std::string_view name) {
-        if (name.size() >= 3 && name.ends_with(".py")) scripts.emplace_back(path);
     });
     for (std::string& path : scripts) {
         const std::optional<std::string> text = file_set_read(files, path);
