@@ -49,19 +49,6 @@ Message compile_script_patterns(const std::vector<std::string>& texts, std::vect
     return std::nullopt;
 }
 
-// Lines end at LF with one CR before it dropped; a final LF opens no line.
-template <typename Visit>
-void for_each_line(std::string_view text, Visit&& visit) {
-    std::size_t number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const auto end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        visit(line, ++number);
-        start = end + 1;
-    }
-}
-
 struct IntakeState {
     std::vector<FileProblem> problems;
     std::map<std::string, FileRequest, std::less<>> requests;
@@ -97,13 +84,14 @@ void read_ignore_file(const std::string& path, std::uint64_t size, const Provide
     fd::IgnoreMatcher matcher;
     const std::string_view name = fd::base_name(path);
     matcher.directory = path.substr(0, path.size() - std::min(path.size(), name.size() + 1));
-    for_each_line(text, [&](std::string_view line, std::size_t number) {
-        if (auto error = gitignore::add_line(matcher.rules, line, number)) {
-            state.problems.push_back(
-                {path, "invalid ignore rule on line " + std::to_string(number) + ": " + *error});
-            state.content_omitted = true;
-        }
-    });
+    // The same reading as the walk's, so a tree and its inventory ignore alike.
+    std::vector<gitignore::LineError> errors;
+    gitignore::add_text(matcher.rules, text, errors);
+    for (const gitignore::LineError& error : errors) {
+        state.problems.push_back(
+            {path, "invalid ignore rule on line " + std::to_string(error.line) + ": " + error.description});
+        state.content_omitted = true;
+    }
     matchers.push_back(std::move(matcher));
 }
 

@@ -124,7 +124,10 @@ int open_beneath(const std::filesystem::path& root, std::string_view relative, b
         // even one whose target is inside the root; a followed link then
         // goes through the check of where the opened file lies.
         const bool absolute_link_refused = follow_symlinks && errno == EXDEV;
-        if (errno != ENOSYS && !absolute_link_refused) return -1;
+        // Some sandboxes answer system calls they do not know with EPERM
+        // rather than ENOSYS; the component walk is just as strict.
+        const bool resolver_missing = errno == ENOSYS || errno == EPERM;
+        if (!resolver_missing && !absolute_link_refused) return -1;
     }
     return open_by_components(root_fd.get(), relative, follow_symlinks);
 }

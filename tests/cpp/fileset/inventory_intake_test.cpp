@@ -117,6 +117,11 @@ TEST(InventoryIntake, MissingIgnoreFileIsRequestedFirst) {
         accepted({files_of({".gitignore", "build/x.py", "pyproject.toml"}), {{".gitignore", "build/\n"}}});
     EXPECT_FALSE(file_set_needs_ignore_rules(*with_rules));
     EXPECT_EQ(kept_paths(*with_rules), (std::vector<std::string>{".gitignore", "pyproject.toml"}));
+
+    // A byte order mark before the first rule is skipped, as the walk does.
+    auto with_mark = accepted(
+        {files_of({".gitignore", "build/x.py", "pyproject.toml"}), {{".gitignore", "\xEF\xBB\xBF" "build/\n"}}});
+    EXPECT_EQ(kept_paths(*with_mark), (std::vector<std::string>{".gitignore", "pyproject.toml"}));
 }
 
 TEST(InventoryIntake, DeeperIgnoreFilesOverrideHigherOnes) {
