@@ -2,8 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vossik {
+
+// The one problem that makes the scan root itself unusable; the pipeline
+// reports it apart from every other problem.
+inline constexpr std::string_view kScanRootUnusable = "scan root does not exist or is not a directory";
 
 struct FileProblem {
     std::string path;

@@ -14,8 +14,6 @@ namespace vossik {
 
 namespace {
 
-constexpr std::string_view kScanRootUnavailable = "scan root does not exist or is not a directory";
-
 void append(std::vector<Diagnostic>& into, const std::vector<Diagnostic>& from) {
     into.insert(into.end(), from.begin(), from.end());
 }
@@ -27,7 +25,7 @@ bool has_application_dir(const std::vector<Application>& applications, std::stri
 
 void report_file_problems(const FileSet& files, std::vector<Diagnostic>& diagnostics) {
     for (const FileProblem& problem : files.problems) {
-        diagnostics.push_back(problem.message == kScanRootUnavailable
+        diagnostics.push_back(problem.message == kScanRootUnusable
                                   ? scan_root_unavailable_diagnostic(problem.path, problem.message)
                                   : entry_omitted_diagnostic(problem.path, problem.message));
     }

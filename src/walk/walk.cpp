@@ -34,8 +34,6 @@ constexpr std::size_t kMaxOpenDirectories = 64;
 // afterwards anyway.
 constexpr std::size_t kMaxDirectoryPathBytes = 4096;
 
-constexpr std::string_view kRootProblem = "scan root does not exist or is not a directory";
-
 struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -108,7 +106,7 @@ public:
     void run() {
         struct stat status {};
         if (::stat(root_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-            files_.problems.push_back({root_display_, std::string(kRootProblem)});
+            files_.problems.push_back({root_display_, std::string(kScanRootUnusable)});
             return;
         }
         if (auto resolved = canonical(root_text_)) canonical_root_ = std::move(*resolved);

@@ -7,30 +7,12 @@
 #include <tuple>
 #include <utility>
 
+#include "text/white_space.h"
+
 namespace vossik {
 namespace {
 
 constexpr std::string_view kToolVersionsFile = ".tool-versions";
-
-// Byte length of the Unicode White_Space character that starts at `i`, or 0.
-// Works on bytes, so text that is not UTF-8 merely has fewer separators.
-std::size_t white_space_length(std::string_view s, std::size_t i) {
-    auto at = [&](std::size_t k) -> unsigned {
-        return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
-    };
-    unsigned b0 = at(0);
-    if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) return 1;
-    if (b0 == 0xC2 && (at(1) == 0x85 || at(1) == 0xA0)) return 2;  // U+0085, U+00A0
-    if (b0 == 0xE1 && at(1) == 0x9A && at(2) == 0x80) return 3;    // U+1680
-    if (b0 == 0xE2 && at(1) == 0x80) {
-        unsigned b2 = at(2);
-        // U+2000..U+200A, U+2028, U+2029, U+202F
-        if ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) return 3;
-    }
-    if (b0 == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) return 3;  // U+205F
-    if (b0 == 0xE3 && at(1) == 0x80 && at(2) == 0x80) return 3;  // U+3000
-    return 0;
-}
 
 // The tokens of one line (without its line end), after cutting at "#".
 std::vector<std::string_view> line_tokens(std::string_view line) {
@@ -38,12 +20,12 @@ std::vector<std::string_view> line_tokens(std::string_view line) {
     std::vector<std::string_view> tokens;
     std::size_t i = 0;
     while (i < line.size()) {
-        if (std::size_t ws = white_space_length(line, i)) {
+        if (std::size_t ws = unicode_white_space_length(line, i)) {
             i += ws;
             continue;
         }
         std::size_t start = i;
-        while (i < line.size() && white_space_length(line, i) == 0) ++i;
+        while (i < line.size() && unicode_white_space_length(line, i) == 0) ++i;
         tokens.push_back(line.substr(start, i - start));
     }
     return tokens;
