@@ -160,7 +160,7 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
         if (max_depth && fd::path_depth(entry->path) > *max_depth) continue;
         read_ignore_file(entry->path, entry->size, contents, max_file_bytes, state, matchers);
     }
-    const fd::InventoryFilter filter(by_path, std::move(matchers), max_depth);
+    fd::InventoryFilter filter(by_path, std::move(matchers), max_depth);
 
     auto files = std::make_unique<FileSet>();
     files->mode = FileSetMode::inventory;

@@ -28,7 +28,10 @@ public:
     InventoryFilter(const std::vector<InventoryEntry*>& items, std::vector<IgnoreMatcher> matchers,
                     std::optional<std::uint64_t> max_depth);
 
-    bool keeps(std::string_view path) const;
+    // Paths are best given in sorted order: the verdicts of the directories
+    // that a path shares with the one before it are reused, so each directory
+    // is matched against each ignore file above it once, not once per file.
+    bool keeps(std::string_view path);
 
 private:
     // The directories that matter to the filter (those holding rules or a
@@ -56,6 +59,17 @@ private:
     };
     std::map<std::pair<std::size_t, std::string>, std::size_t, ChildKeyLess> children_;
     std::optional<std::uint64_t> max_depth_;
+
+    // The directories of the last path kept or tested, from the root down.
+    struct Level {
+        std::string name;                 // empty for the root
+        std::optional<std::size_t> node;  // its node, when it has one
+        std::size_t text_end = 0;         // where its path ends in the path's text
+        // For each ignore file in a directory above this one (top down): the
+        // verdict on this directory, or the nearest parent with one below it.
+        std::vector<gitignore::Verdict> inherited;
+    };
+    std::vector<Level> levels_;
 };
 
 }  // namespace vossik::fileset_detail

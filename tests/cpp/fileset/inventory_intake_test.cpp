@@ -136,6 +136,16 @@ TEST(InventoryIntake, DeeperIgnoreFilesOverrideHigherOnes) {
                                                             "logs/keep.log", "src/main.py"}));
 }
 
+// Directory verdicts are carried from one path to the next that shares its
+// directories; each ignore file still judges every directory below it.
+TEST(InventoryIntake, DirectoryRulesHoldAcrossSharedDirectories) {
+    const std::vector<std::string> paths{".gitignore", "a/.gitignore", "a/b/c/x.py", "a/b/d/y.py",
+                                         "a/b/e/z.py", "a/c2/w.py",   "d/v.py"};
+    auto files = accepted({files_of(paths), {{".gitignore", "c/\n"}, {"a/.gitignore", "d/\n!c/\n"}}});
+    EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{".gitignore", "a/.gitignore", "a/b/c/x.py", "a/b/e/z.py",
+                                                           "a/c2/w.py", "d/v.py"}));
+}
+
 TEST(InventoryIntake, PrunedDirectoriesAndTheirMarkers) {
     auto files = accepted({files_of({"node_modules/pkg/index.js", "a/.venv/x.py", "pkg.egg-info/PKG-INFO",
                                      "dist/app.js", "build/PKG-INFO", "build/lib.py", "env/bin/activate",
