@@ -285,7 +285,9 @@ private:
         return sink.statements ? &local : nullptr;
     }
     void finish_statement(Sink sink, Statement& local) {
-        if (failed_ || !sink.statements) return;
+        // Statements of no kind the outline names carry nothing a reader
+        // uses; keeping them would cost hundreds of bytes per source line.
+        if (failed_ || !sink.statements || local.kind == Statement::Kind::other) return;
         local.range.end = toks_[p_ > 0 ? p_ - 1 : 0].end;
         sink.statements->push_back(std::move(local));
     }
@@ -1790,7 +1792,5 @@ void Parser::closed_pattern() {
 Module parse_module(std::string_view source) {
     return Parser(source, detail::tokenize(source)).run();
 }
-
-bool is_valid_module(std::string_view source) { return parse_module(source).error_count == 0; }
 
 }  // namespace vossik::pysource

@@ -80,7 +80,7 @@ struct Statement {
 };
 
 struct Module {
-    std::vector<Statement> body;        // the top-level statements that parsed
+    std::vector<Statement> body;        // the top-level statements that parsed, of a kind other than `other`
     std::vector<SyntaxError> errors;    // at most kMaxSyntaxErrors, in source order of discovery
     std::size_t error_count = 0;        // every error found, kept or not
 };
@@ -89,8 +89,5 @@ struct Module {
 // fails: syntax errors are reported in Module::errors and the statements
 // around them are still outlined.
 Module parse_module(std::string_view source);
-
-// True when the text parses without any syntax error.
-bool is_valid_module(std::string_view source);
 
 }  // namespace vossik::pysource

@@ -100,13 +100,13 @@ TEST(Outline, StatementsKeepWhatTheAnalysisReads) {
     EXPECT_EQ(m.body[8].name, "Klass");
 }
 
-TEST(Outline, IfAndTryBodiesAreNestedOthersAreNot) {
+TEST(Outline, IfAndTryBodiesAreNestedOtherStatementsAreLeftOut) {
     const auto m = parse_module(
         "if a:\n    x = 1\nelif b:\n    if c:\n        y = 2\nelse:\n    z = 3\n"
         "try:\n    import q\nexcept* E:\n    w = 1\nelse:\n    v = 1\nfinally:\n    u = 1\n"
         "for i in j:\n    k = 1\n");
     ASSERT_EQ(m.error_count, 0u);
-    ASSERT_EQ(m.body.size(), 3u);
+    ASSERT_EQ(m.body.size(), 2u);
     const auto& ifs = m.body[0];
     ASSERT_EQ(ifs.blocks.size(), 3u);
     EXPECT_EQ(names_of(ifs.blocks[0]), std::vector<std::string>{"x"});
@@ -114,8 +114,6 @@ TEST(Outline, IfAndTryBodiesAreNestedOthersAreNot) {
     EXPECT_EQ(names_of(ifs.blocks[1].front().blocks[0]), std::vector<std::string>{"y"});
     ASSERT_EQ(m.body[1].blocks.size(), 4u);
     EXPECT_EQ(names_of(m.body[1].blocks[3]), std::vector<std::string>{"u"});
-    EXPECT_EQ(m.body[2].kind, Kind::other);
-    EXPECT_TRUE(m.body[2].blocks.empty());
 }
 
 struct RecoveryCase {
