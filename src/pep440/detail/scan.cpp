@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "text/white_space.h"
+
 namespace vossik::pep440::detail {
 namespace {
 
@@ -93,20 +95,12 @@ ParseError make_error(std::string message, std::size_t position) {
     return ParseError{std::move(message), position};
 }
 
+// Python's str.strip() also counts the separators U+001C to U+001F as white
+// space, beside the Unicode White_Space characters.
 std::size_t white_space_length(std::string_view text, std::size_t pos) {
     const unsigned char b0 = byte_at(text, pos);
-    if ((b0 >= 0x09 && b0 <= 0x0D) || (b0 >= 0x1C && b0 <= 0x20)) return 1;
-    const unsigned char b1 = byte_at(text, pos + 1);
-    if (b0 == 0xC2 && (b1 == 0x85 || b1 == 0xA0)) return 2;
-    const unsigned char b2 = byte_at(text, pos + 2);
-    if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-    if (b0 == 0xE2 && b1 == 0x80 &&
-        (b2 <= 0x8A ? b2 >= 0x80 : (b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))) {
-        return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-    }
-    if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-    if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-    return 0;
+    if (b0 >= 0x1C && b0 <= 0x1F) return 1;
+    return unicode_white_space_length(text, pos);
 }
 
 bool contains_white_space(std::string_view text) {
