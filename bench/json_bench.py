@@ -13,9 +13,8 @@ import string
 import subprocess
 import sys
 import tempfile
-import time
 
-from build_driver import driver
+from support import build_program, rounds_within
 
 MIN_SECONDS = 2.0
 
@@ -70,26 +69,10 @@ def lock_file(rng, packages):
     return json.dumps({"name": "root", "lockfileVersion": 3, "requires": True, "packages": sorted_map(entries.items())}, indent=2)
 
 
-def build_driver():
-    return driver("json", "bench_json")
-
-
-def time_python(texts):
-    """Full passes of json.loads over the texts, and the seconds they took."""
-    start, rounds = time.perf_counter(), 0
-    while True:
-        for text in texts:
-            json.loads(text)
-        rounds += 1
-        elapsed = time.perf_counter() - start
-        if elapsed >= MIN_SECONDS:
-            return rounds, elapsed
-
-
 def measure(driver, label, paths):
     texts = [path.read_text(encoding="utf-8") for path in paths]
     size = sum(path.stat().st_size for path in paths)
-    rounds, seconds = time_python(texts)
+    rounds, seconds = rounds_within(MIN_SECONDS, lambda: [json.loads(text) for text in texts])
     baseline = rounds * size / seconds
     out = subprocess.run([str(driver), str(MIN_SECONDS), *map(str, paths)], check=True,
                          capture_output=True, text=True).stdout.split()
@@ -100,7 +83,7 @@ def measure(driver, label, paths):
 
 def main():
     rng = random.Random(1214)
-    driver = build_driver()
+    driver = build_program("json", "bench_json")
     with tempfile.TemporaryDirectory() as tmp:
         directory = pathlib.Path(tmp)
         manifests = []

@@ -10,16 +10,12 @@ import subprocess
 import sys
 import time
 
-from build_driver import driver
+from support import build_program
 
-
-
-def build():
-    return driver("json_writer", "bench_json_writer")
 
 
 def main():
-    driver = build()
+    driver = build_program("json_writer", "bench_json_writer")
     rounds = 20
     for apps in (10, 1000, 5000):
         run = subprocess.run([driver, str(apps), str(rounds)], check=True, capture_output=True)

@@ -11,12 +11,11 @@ import pathlib
 import random
 import subprocess
 import tempfile
-import time
 
 from packaging.specifiers import SpecifierSet
 from packaging.version import Version
 
-from build_driver import driver
+from support import best_of, build_program
 
 PASSES = 5
 
@@ -51,21 +50,12 @@ def corpus(rng, count):
     return lines
 
 
-def packaging_seconds(lines):
-    best = float("inf")
-    for _ in range(PASSES):
-        start = time.perf_counter()
-        for line in lines:
-            if line[0] == "V":
-                str(Version(line[1]))
-            else:
-                SpecifierSet(line[1]).contains(Version(line[2]))
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
-def build_driver():
-    return driver("pep440", "bench_pep440")
+def packaging_pass(lines):
+    for line in lines:
+        if line[0] == "V":
+            str(Version(line[1]))
+        else:
+            SpecifierSet(line[1]).contains(Version(line[2]))
 
 
 def main():
@@ -74,7 +64,7 @@ def main():
         if line[0] == "C":
             SpecifierSet(line[1])
         Version(line[-1])
-    driver = build_driver()
+    driver = build_program("pep440", "bench_pep440")
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
         f.write("".join("\t".join(line) + "\n" for line in lines))
         path = f.name
@@ -83,7 +73,7 @@ def main():
                                     text=True).stdout.split()[0])
     finally:
         pathlib.Path(path).unlink()
-    theirs = packaging_seconds(lines)
+    theirs = best_of(PASSES, lambda: packaging_pass(lines))
     print(f"queries: {len(lines)} (half versions, half containment with parsing)")
     print(f"ours:      {len(lines) / ours:12.0f} queries/s")
     print(f"packaging: {len(lines) / theirs:12.0f} queries/s")

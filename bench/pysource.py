@@ -14,10 +14,9 @@ import pathlib
 import subprocess
 import sysconfig
 import tempfile
-import time
 import warnings
 
-from build_driver import driver
+from support import best_of, build_program
 
 PASSES = 3
 
@@ -40,28 +39,23 @@ def corpus():
     return paths, texts
 
 
+def ast_pass(texts):
+    for text in texts:
+        try:
+            ast.parse(text)
+        except (SyntaxError, ValueError, MemoryError, RecursionError):
+            pass
+
+
 def ast_seconds(texts):
-    best = float("inf")
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        for _ in range(PASSES):
-            start = time.perf_counter()
-            for text in texts:
-                try:
-                    ast.parse(text)
-                except (SyntaxError, ValueError, MemoryError, RecursionError):
-                    pass
-            best = min(best, time.perf_counter() - start)
-    return best
-
-
-def build_driver():
-    return driver("pysource", "bench_pysource")
+        return best_of(PASSES, lambda: ast_pass(texts))
 
 
 def main():
     paths, texts = corpus()
-    driver = build_driver()
+    driver = build_program("pysource", "bench_pysource")
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
         f.write("".join(p + "\n" for p in paths))
         listing = f.name

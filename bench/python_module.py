@@ -10,7 +10,7 @@ Builds the module into build/bench unless `_vossik` is importable.
 
 import time
 
-from build_driver import import_module
+from support import import_module
 
 MIN_SECONDS = 1.0
 

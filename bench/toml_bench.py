@@ -12,18 +12,13 @@ import random
 import subprocess
 import sys
 import sysconfig
-import time
 import tomllib
 
-from build_driver import driver
+from support import build_program, rounds_within
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "bench"
 CORPUS = BUILD / "toml_corpus"
-
-
-def build_driver():
-    return driver("toml_bench", "bench_toml")
 
 
 def generated_document(rng, index):
@@ -100,24 +95,12 @@ def corpus_files():
     return files, len(found)
 
 
-def time_tomllib(texts, min_seconds=2.0):
-    rounds = 0
-    start = time.perf_counter()
-    while True:
-        for text in texts:
-            tomllib.loads(text)
-        rounds += 1
-        elapsed = time.perf_counter() - start
-        if elapsed >= min_seconds:
-            return rounds, elapsed
-
-
 def main():
-    driver = build_driver()
+    driver = build_program("toml_bench", "bench_toml")
     files, found = corpus_files()
     texts = [p.read_text(encoding="utf-8") for p in files]
     total = sum(len(p.read_bytes()) for p in files)
-    py_rounds, py_seconds = time_tomllib(texts)
+    py_rounds, py_seconds = rounds_within(2.0, lambda: [tomllib.loads(text) for text in texts])
     py_rate = total * py_rounds / py_seconds
     ours_rounds = max(10, int(py_rounds * 40))
     out = subprocess.run([str(driver), str(ours_rounds), *map(str, files)], check=True, capture_output=True,

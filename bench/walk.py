@@ -24,10 +24,9 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 from pathlib import Path
 
-from build_driver import driver, import_module
+from support import best_of, build_program, import_module
 
 REPO = Path(__file__).resolve().parent.parent
 TOTAL_FILES = 100_000
@@ -124,10 +123,6 @@ def generate(root: Path) -> None:
     (root / STAMP).write_text("")
 
 
-def build_driver() -> Path:
-    return driver("walk", "bench_walk")
-
-
 def floor_walk(root: str) -> int:
     """The least a correct walk does: list, sort, prune, read each size."""
     files = 0
@@ -153,15 +148,6 @@ def floor_walk(root: str) -> int:
     return files
 
 
-def best_of(runs: int, action) -> float:
-    best = float("inf")
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tree", default=str(REPO / "build" / "bench-tree"))
@@ -172,7 +158,7 @@ def main() -> int:
     generate(root)
     if not (root / ".git").exists():
         subprocess.run(["git", "init", "-q", str(root)], check=True)
-    driver = build_driver()
+    driver = build_program("walk", "bench_walk")
 
     out = subprocess.run([str(driver), str(root), str(args.runs)], check=True, capture_output=True,
                          text=True).stdout.split()

@@ -1,8 +1,10 @@
-"""Builds benchmark drivers and the module into build/bench, once per run."""
+"""What every benchmark shares: building the drivers and the module into
+build/bench, and the two ways of timing a baseline."""
 
 import pathlib
 import subprocess
 import sys
+import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "bench"
@@ -15,7 +17,7 @@ def build_target(target):
                    stdout=subprocess.DEVNULL)
 
 
-def driver(folder, target):
+def build_program(folder, target):
     """Builds the driver program `target` of bench/<folder>/ and returns its path."""
     build_target(target)
     return BUILD / "bench" / folder / target
@@ -32,3 +34,24 @@ def import_module():
     sys.path.insert(0, str(BUILD / "src" / "python_module"))
     import _vossik
     return _vossik
+
+
+def best_of(runs, action):
+    """The fastest of `runs` calls of `action`, in seconds."""
+    best = float("inf")
+    for _ in range(runs):
+        start = time.perf_counter()
+        action()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def rounds_within(min_seconds, action):
+    """Calls `action` until `min_seconds` have passed: (calls, seconds)."""
+    start, rounds = time.perf_counter(), 0
+    while True:
+        action()
+        rounds += 1
+        elapsed = time.perf_counter() - start
+        if elapsed >= min_seconds:
+            return rounds, elapsed
