@@ -4,7 +4,7 @@
 
 #include "fileset/detail/disk_read.h"
 #include "fileset/detail/file_rules.h"
-#include "fileset/utf8.h"
+#include "text/utf8.h"
 
 namespace vossik {
 

@@ -1,4 +1,4 @@
-#include "fileset/utf8.h"
+#include "text/utf8.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/upload_root.h"
 #include "walk/walk.h"

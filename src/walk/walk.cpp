@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "fileset/pruned_directories.h"
-#include "fileset/utf8.h"
+#include "text/utf8.h"
 #include "walk/detail/directory.h"
 #include "walk/detail/ignore_layers.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "fileset/utf8.h"
+#include "text/utf8.h"
 
 namespace vossik::fileset_detail {
 

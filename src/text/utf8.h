@@ -1,8 +1,29 @@
-#include "fileset/utf8.h"
+// UTF-8 decoding and checks: the one decoder that the inventory, the glob
+// matcher and the Python source reader share.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace vossik {
 
-Utf8Step decode_utf8_step(std::string_view bytes, std::size_t at) {
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` with every maximal ill-formed subsequence replaced by U+FFFD.
+std::string to_lossy_utf8(std::string_view bytes);
+
+// One step of decoding at `at`: the code point and the bytes it takes, or,
+// for ill-formed input, `valid` false and the length of the maximal
+// ill-formed subsequence there (at least 1).
+struct Utf8Step {
+    char32_t code_point = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+
+inline Utf8Step decode_utf8_step(std::string_view bytes, std::size_t at) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80) return {lead, 1, true};
@@ -33,37 +54,6 @@ Utf8Step decode_utf8_step(std::string_view bytes, std::size_t at) {
         cp = (cp << 6) | (next & 0x3F);
     }
     return {cp, length, true};
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        // Runs of ASCII are the common case.
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const Utf8Step step = decode_utf8_step(bytes, i);
-        if (!step.valid) return false;
-        i += step.length;
-    }
-    return true;
-}
-
-std::string to_lossy_utf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const Utf8Step step = decode_utf8_step(bytes, i);
-        if (step.valid) {
-            text.append(bytes.substr(i, step.length));
-        } else {
-            text += "\xEF\xBF\xBD";
-        }
-        i += step.length;
-    }
-    return text;
 }
 
 }  // namespace vossik
