@@ -275,6 +275,9 @@ private:
 
     void descend(Frame& frame, const DirectoryEntry& entry, std::string relative, bool through_link) {
         if (pruned(frame, entry.name)) return;
+        // A directory deeper than max_depth could hold no file within it, so
+        // it is not entered; files of entered directories are therefore all
+        // within the bound.
         const std::uint64_t depth = frame.depth + 1;
         if (max_depth_ && depth > *max_depth_) return;
         if (relative.size() > kMaxDirectoryPathBytes) {
@@ -336,7 +339,6 @@ private:
             entry_problem(relative, "path is not valid UTF-8");
             return;
         }
-        if (max_depth_ && frame.depth > *max_depth_) return;
         struct stat status {};
         if (known != nullptr) {
             status = *known;

@@ -4,7 +4,7 @@
 
 #include "fileset/detail/file_rules.h"
 #include "fileset/file_set.h"
-#include "fileset/utf8.h"
+#include "text/utf8.h"
 
 namespace vossik {
 namespace {
