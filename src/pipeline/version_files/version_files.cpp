@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "fileset/repository_path.h"
 #include "text/white_space.h"
 
 namespace vossik {
@@ -50,14 +51,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-std::string path_in(std::string_view dir, std::string_view name) {
-    if (dir.empty() || dir == ".") return std::string(name);
-    std::string path(dir);
-    path += '/';
-    path += name;
-    return path;
-}
-
 void append(std::vector<VersionPin>& pins, std::vector<VersionPin> more) {
     std::move(more.begin(), more.end(), std::back_inserter(pins));
 }
@@ -95,7 +88,7 @@ std::vector<VersionPin> read_version_file_pins(FileSet& files, std::string_view 
                                                std::string_view file_name) {
     std::vector<VersionPin> pins;
     for (const std::string& dir : ancestor_directories(app_dir)) {
-        std::string path = path_in(dir, file_name);
+        std::string path = join_repository_path(dir, file_name);
         if (!files.inventory.contains(path)) continue;
         // The nearest file decides, even when it cannot be read yet.
         if (std::optional<std::string> text = file_set_read(files, path)) {
@@ -112,7 +105,7 @@ std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_
                                            const std::vector<std::string_view>& tools) {
     std::vector<VersionPin> pins;
     for (const std::string& dir : ancestor_directories(app_dir)) {
-        std::string path = path_in(dir, kToolVersionsFile);
+        std::string path = join_repository_path(dir, kToolVersionsFile);
         if (!files.inventory.contains(path)) continue;
         std::optional<std::string> text = file_set_read(files, path);
         if (!text) return pins;

@@ -8,6 +8,7 @@
 #include "ecosystems/python/analysis/detail/paths.h"
 #include "ecosystems/python/analysis/python_analysis.h"
 #include "ecosystems/python/sources/dependency_sources.h"
+#include "fileset/repository_path.h"
 #include "pep440/pep440.h"
 #include "pipeline/version_files/version_files.h"
 
@@ -153,7 +154,7 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
         if (!script_requires_python) script_requires_python = std::move(metadata.requires_python);
     }
 
-    const std::string pipfile = detail::path_in(directory, "Pipfile");
+    const std::string pipfile = join_repository_path(directory, "Pipfile");
     if (const std::optional<std::string> text = file_set_read(files, pipfile)) {
         std::vector<DeclaredDep> pipfile_deps = read_pipfile_dependencies(*text, pipfile);
         declared.insert(declared.end(), std::make_move_iterator(pipfile_deps.begin()),
@@ -179,7 +180,7 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
                                   .package_manager = package_manager,
                                   .pyproject = std::move(pyproject),
                                   .entrypoint_hint = entrypoint_hint};
-    const std::string setup_py = detail::path_in(directory, "setup.py");
+    const std::string setup_py = join_repository_path(directory, "setup.py");
     if (const std::optional<std::string> text = file_set_read(files, setup_py)) {
         context.setup_py_path = setup_py;
         context.setup_py_frameworks = scan_setup_py_framework_names(*text);

@@ -5,6 +5,7 @@
 #include "ecosystems/python/analysis/detail/paths.h"
 #include "ecosystems/python/analysis/python_analysis.h"
 #include "ecosystems/python/sources/dependency_sources.h"
+#include "fileset/repository_path.h"
 
 namespace vossik {
 namespace {
@@ -36,12 +37,12 @@ PythonManifestScan collect_python_manifests(FileSet& files, std::string_view dir
     directory = detail::root_as_empty(directory);
     PythonManifestScan scan;
     const auto add_if_listed = [&](std::string_view name, std::string_view kind) {
-        std::string path = detail::path_in(directory, name);
+        std::string path = join_repository_path(directory, name);
         if (!files.inventory.contains(path)) return false;
         scan.manifests.push_back({path, std::string(kind)});
         return true;
     };
-    if (add_if_listed("pyproject.toml", "pyproject")) scan.pyproject_path = detail::path_in(directory, "pyproject.toml");
+    if (add_if_listed("pyproject.toml", "pyproject")) scan.pyproject_path = join_repository_path(directory, "pyproject.toml");
     add_if_listed("setup.py", "setup-py");
     add_if_listed("setup.cfg", "setup-cfg");
     add_if_listed("Pipfile", "pipfile");
@@ -55,7 +56,7 @@ PythonManifestScan collect_python_manifests(FileSet& files, std::string_view dir
         if (name.starts_with("requirements") && name.ends_with(".txt")) add_requirements(path);
         if (name.size() >= 3 && name.ends_with(".py")) scripts.emplace_back(path);
     });
-    for_each_file_in(files, detail::path_in(directory, "requirements"), [&](std::string_view path, std::string_view name) {
+    for_each_file_in(files, join_repository_path(directory, "requirements"), [&](std::string_view path, std::string_view name) {
         if (name.ends_with(".txt")) add_requirements(path);
     });
     for (std::string& path : scripts) {

@@ -4,24 +4,16 @@
 
 #include "ecosystems/python/frameworks/detail/declared_framework.h"
 #include "fileset/file_set.h"
+#include "fileset/repository_path.h"
 
 namespace vossik {
-
-namespace {
-
-std::string manage_py_path(std::string_view directory) {
-    if (directory.empty() || directory == ".") return "manage.py";
-    return std::string(directory) + "/manage.py";
-}
-
-}  // namespace
 
 FrameworkDetection detect_django(const PythonDetectorContext& context) {
     FrameworkDetection detection = detail::detect_declared_framework(context, "django");
     // A project that declares Django nowhere (vendored, or installed by hand)
     // still shows itself through the settings variable that manage.py sets.
     if (!detection.framework) {
-        const std::string path = manage_py_path(context.directory);
+        const std::string path = join_repository_path(context.directory, "manage.py");
         const std::optional<std::string> text = file_set_read(context.file_set, path);
         if (text && text->find("DJANGO_SETTINGS_MODULE") != std::string::npos) {
             Evidence evidence;

@@ -1,0 +1,14 @@
+// Repository paths: relative, "/"-separated, the root written "" (or "." by
+// callers that show it).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vossik {
+
+// `rest` alone when `directory` is the root ("" or "."), else
+// "directory/rest".
+[[nodiscard]] std::string join_repository_path(std::string_view directory, std::string_view rest);
+
+}  // namespace vossik
