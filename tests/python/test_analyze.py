@@ -7,19 +7,10 @@ import json
 import pytest
 
 import _vossik
+from repo_trees import analyze_exchange, codes, inventory, requests, scan_and_analyze
 
 NOT_NORMALIZED = "file paths must be normalized repository-relative POSIX paths: "
 LFS_LINE = b"version https://git-lfs.github.com/" + b"spe" + b"c/v1\n"
-
-
-def entries(tree, links=()):
-    items = [{"path": path, "size": len(content)} for path, content in tree.items()]
-    items += [{"path": path, "size": 1, "is_symlink": True} for path in links]
-    return items
-
-
-def codes(result):
-    return [d.code for d in result.diagnostics]
 
 
 def refusal(files, contents=None, **kwargs):
@@ -71,7 +62,7 @@ def test_inventory_is_checked_before_the_ecosystems():
 
 
 def test_nothing_missing_gives_a_complete_result():
-    result = _vossik.analyze(entries({"README.md": b"hi"}), {"README.md": b"hi"})
+    result = _vossik.analyze(inventory({"README.md": b"hi"}), {"README.md": b"hi"})
     assert (result.status, result.completeness) == ("complete", "complete")
     assert (result.root, result.upload_root, result.scan_origin) == (".", ".", ".")
     assert result.file_requests == []
@@ -82,7 +73,7 @@ def test_nothing_missing_gives_a_complete_result():
 
 def test_missing_ignore_file_is_requested_before_any_analysis():
     tree = {".gitignore": b"build/\n", "web/.gitignore": b"x", "pyproject.toml": b"[project]\n"}
-    result = _vossik.analyze(entries(tree), {"web/.gitignore": b"[bad\n"})
+    result = _vossik.analyze(inventory(tree), {"web/.gitignore": b"[bad\n"})
     assert (result.status, result.completeness) == ("needs_files", "partial")
     assert [(r.path, r.reason, r.priority) for r in result.file_requests] == [(".gitignore", "ignore rules", 0)]
     assert result.applications == [] and result.diagnostics == [] and result.workspace is None
@@ -90,12 +81,12 @@ def test_missing_ignore_file_is_requested_before_any_analysis():
 
 def test_ignore_request_beyond_the_budget():
     tree = {".gitignore": b"x", "a.py": b"x"}
-    result = _vossik.analyze(entries(tree), {"a.py": b"x"}, max_files=1)
+    result = _vossik.analyze(inventory(tree), {"a.py": b"x"}, max_files=1)
     assert (result.status, result.completeness, result.file_requests) == ("complete", "partial", [])
 
 
 def test_symbolic_link_items_are_dropped_with_their_contents():
-    result = _vossik.analyze(entries({"a.py": b"x"}, links=[".gitignore"]), {".gitignore": b"*\n", "a.py": b"x"})
+    result = _vossik.analyze(inventory({"a.py": b"x"}, links=[".gitignore"]), {".gitignore": b"*\n", "a.py": b"x"})
     # The link's rules would have ignored everything; it is no ignore file.
     assert (result.status, result.completeness) == ("complete", "complete")
 
@@ -143,21 +134,8 @@ REPOSITORY = {
 
 
 def run_exchange(tree, **kwargs):
-    """Answers every request from `tree` until the result is complete."""
-    contents = {}
-    batches = []
-    for _ in range(len(tree) + 2):
-        result = _vossik.analyze(entries(tree), contents, **kwargs)
-        if result.status == "complete":
-            return result, batches
-        batch = [(r.path, r.reason, r.priority) for r in result.file_requests]
-        assert batch, "needs_files without requests"
-        assert len({priority for _, _, priority in batch}) == 1, batch
-        assert [path for path, _, _ in batch] == sorted(path for path, _, _ in batch)
-        assert not {path for path, _, _ in batch} & contents.keys(), "a supplied file was requested again"
-        batches.append(batch)
-        contents.update((path, tree[path]) for path, _, _ in batch)
-    pytest.fail("the request exchange did not end")
+    result, steps = analyze_exchange(tree, **kwargs)
+    return result, [requests(step) for step in steps]
 
 
 def test_request_exchange_ends_with_the_same_result_as_full_contents():
@@ -168,7 +146,7 @@ def test_request_exchange_ends_with_the_same_result_as_full_contents():
         ("logs/.gitignore", "ignore rules", 0),
     ]
     assert result.completeness == "complete"
-    everything = _vossik.analyze(entries(REPOSITORY), REPOSITORY)
+    everything = _vossik.analyze(inventory(REPOSITORY), REPOSITORY)
     assert json.loads(result.to_json()) == json.loads(everything.to_json())
 
 
@@ -180,7 +158,7 @@ def test_request_exchange_within_a_file_budget():
 
 
 def analyzed(tree):
-    return _vossik.analyze(entries(tree), tree)
+    return _vossik.analyze(inventory(tree), tree)
 
 
 DJANGO = b'[project]\nname = "site"\ndependencies = ["django"]\n'
@@ -223,11 +201,5 @@ AGREEMENT_TREES = [
 @pytest.mark.parametrize("tree", AGREEMENT_TREES)
 @pytest.mark.parametrize("max_depth", [None, 1])
 def test_scan_and_analyze_keep_the_same_files(tmp_path, tree, max_depth):
-    for path, content in tree.items():
-        (tmp_path / path).parent.mkdir(parents=True, exist_ok=True)
-        (tmp_path / path).write_bytes(content)
-    scanned = _vossik.scan(tmp_path, max_depth=max_depth)
-    analysed = _vossik.analyze(entries(tree), tree, max_depth=max_depth)
+    analysed = scan_and_analyze(tmp_path, tree, max_depth=max_depth)
     assert analysed.status == "complete"
-    assert [a.application_dir for a in scanned.applications] == [a.application_dir for a in analysed.applications]
-    assert codes(scanned) == codes(analysed)

@@ -5,6 +5,7 @@ managers that a Python developer expects to see."""
 import pytest
 
 import _vossik
+from repo_trees import scan_and_analyze
 
 MANAGE_PY = '''#!/usr/bin/env python
 """Django's command-line utility for administrative tasks."""
@@ -133,28 +134,13 @@ MONOREPO = {
 }
 
 
-def write_tree(root, files):
-    for relative, text in files.items():
-        path = root / relative
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
+@pytest.fixture
+def run(tmp_path):
+    """Runs a tree through `scan` and the request exchange of `analyze`,
+    which must agree, and returns the result."""
 
-
-def analyze_tree(files):
-    inventory = [{"path": path, "size": len(text.encode()), "is_symlink": False} for path, text in files.items()]
-    contents = {path: text.encode() for path, text in files.items()}
-    result = _vossik.analyze(inventory, contents)
-    assert (result.status, result.completeness) == ("complete", "complete")
-    return result
-
-
-@pytest.fixture(params=["scan", "analyze"])
-def run(request, tmp_path):
     def run_on(files):
-        if request.param == "analyze":
-            return analyze_tree(files)
-        write_tree(tmp_path, files)
-        result = _vossik.scan(tmp_path)
+        result = scan_and_analyze(tmp_path, files)
         assert (result.status, result.completeness) == ("complete", "complete")
         return result
 

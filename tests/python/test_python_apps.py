@@ -8,6 +8,7 @@ import json
 import pytest
 
 import _vossik
+from repo_trees import analyze_exchange, inventory, requests, scan_and_analyze, write_tree
 
 REPOSITORY = {
     "pyproject.toml": b'[project]\nname = "site"\nrequires-python = ">=3.12"\ndependencies = ["Django>=5"]\n',
@@ -20,26 +21,14 @@ REPOSITORY = {
 }
 
 
-def entries(tree):
-    return [{"path": path, "size": len(content)} for path, content in tree.items()]
-
-
 def run_exchange(tree):
     """Answers every request from `tree` until the result is complete."""
-    contents = {}
-    batches = []
-    for _ in range(len(tree) + 2):
-        result = _vossik.analyze(entries(tree), contents)
-        if result.status == "complete":
-            return result, batches
-        assert result.completeness == "partial"
+    result, steps = analyze_exchange(tree)
+    for step in steps:
+        assert step.completeness == "partial"
         # A manifest still on its way is not reported as unreadable.
-        assert "VX801" not in [d.code for d in result.diagnostics]
-        batch = [(r.path, r.reason, r.priority) for r in result.file_requests]
-        assert batch and not {path for path, _, _ in batch} & contents.keys()
-        batches.append(batch)
-        contents.update((path, tree[path]) for path, _, _ in batch)
-    pytest.fail("the request exchange did not end")
+        assert "VX801" not in [d.code for d in step.diagnostics]
+    return result, [requests(step) for step in steps]
 
 
 def application(result, directory):
@@ -64,7 +53,7 @@ def test_manifests_includes_and_pins_arrive_over_several_calls():
     assert [(".python-version", "runtime metadata", 20)] in batches
     assert [("shared/base.txt", "application configuration", 30)] in batches
     assert result.completeness == "complete"
-    everything = _vossik.analyze(entries(REPOSITORY), REPOSITORY)
+    everything = _vossik.analyze(inventory(REPOSITORY), REPOSITORY)
     assert json.loads(result.to_json()) == json.loads(everything.to_json())
 
     site = application(result, ".")
@@ -88,28 +77,29 @@ def test_manifests_includes_and_pins_arrive_over_several_calls():
     ]
 
 
-def test_includes_that_loop_or_leave_the_tree_read_nothing_outside():
+def test_includes_that_loop_or_leave_the_tree_read_nothing_outside(tmp_path):
     tree = {
         "requirements.txt": b"-r requirements.txt\n-r ../../etc/passwd\n-r ../outside.txt\n"
         b"--requirement /abs/requirements.txt\nflask\n",
         "app.py": b"from flask import Flask\napp = Flask(__name__)\n",
     }
-    result = _vossik.analyze(entries(tree), tree)
+    result = scan_and_analyze(tmp_path, tree)
     assert result.status == "complete"
     assert declared(application(result, ".")) == [("flask", "", "project", "requirements.txt")]
 
 
 def test_scan_never_follows_an_include_out_of_the_root(tmp_path):
-    (tmp_path / "outside.txt").write_text("leaked\n")
+    write_tree(tmp_path, {
+        "outside.txt": "leaked\n",
+        "repo/requirements.txt": "-r ../outside.txt\n-r ../../outside.txt\nflask\n",
+        "repo/app.py": "from flask import Flask\napp = Flask(__name__)\n",
+    })
     root = tmp_path / "repo"
-    root.mkdir()
-    (root / "requirements.txt").write_text("-r ../outside.txt\n-r ../../outside.txt\nflask\n")
-    (root / "app.py").write_text("from flask import Flask\napp = Flask(__name__)\n")
     result = _vossik.scan(str(root))
     assert declared(application(result, ".")) == [("flask", "", "project", "requirements.txt")]
 
 
-def test_long_lines_deep_chains_and_many_declarations_are_survived():
+def test_long_lines_deep_chains_and_many_declarations_are_survived(tmp_path):
     chain = {f"r{i}.txt": f"-r r{i + 1}.txt\npkg{i}\n".encode() for i in range(40)}
     many = "".join(f"p{i}>={i}\n" for i in range(20000)).encode()
     tree = {
@@ -117,7 +107,7 @@ def test_long_lines_deep_chains_and_many_declarations_are_survived():
         "requirements.txt": b"x" * 1_000_000 + b"\n-r r0.txt\n" + many + b"flask\n" + b"\\\n" * 50000,
         "app.py": b"from flask import Flask\napp = Flask(__name__)\n",
     }
-    result = _vossik.analyze(entries(tree), tree)
+    result = scan_and_analyze(tmp_path, tree)
     names = {name for name, _, _, _ in declared(application(result, "."))}
     # The include chain is followed five files deep below the listed file.
     assert {f"pkg{i}" for i in range(5)} <= names and "pkg5" not in names

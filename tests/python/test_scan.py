@@ -6,42 +6,18 @@ import os
 import pytest
 
 import _vossik
+from repo_trees import codes, permissions_bind, write_tree
 
+FLASK_PROJECT = b'[project]\nname = "svc"\ndependencies = ["flask"]\n'
 UNAVAILABLE = "scan root is unavailable: scan root does not exist or is not a directory"
-
-
-def codes(result):
-    return [d.code for d in result.diagnostics]
-
-
-def write(root, relative, content=b""):
-    path = root / relative
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(content)
-    return path
-
-
-def permissions_bind():
-    """Whether a file without read permission is unreadable to this process
-    (not so for a superuser that may override file permissions)."""
-    import tempfile
-
-    with tempfile.TemporaryDirectory() as scratch:
-        probe = os.path.join(scratch, "probe")
-        with open(probe, "w") as handle:
-            handle.write("x")
-        os.chmod(probe, 0)
-        try:
-            with open(probe):
-                return False
-        except PermissionError:
-            return True
 
 
 needs_permissions = pytest.mark.skipif(not permissions_bind(), reason="file permissions are not enforced here")
 
 
-@pytest.mark.parametrize("make_root", [lambda tmp: tmp / "missing", lambda tmp: write(tmp, "file.txt")])
+@pytest.mark.parametrize(
+    "make_root", [lambda tmp: tmp / "missing", lambda tmp: write_tree(tmp, {"file.txt": b""}) / "file.txt"]
+)
 def test_unusable_root(tmp_path, make_root):
     root = str(make_root(tmp_path))
     result = _vossik.scan(root)
@@ -58,8 +34,7 @@ def test_empty_directory_is_complete(tmp_path):
 
 
 def test_walk_budget(tmp_path):
-    for i in range(10):
-        write(tmp_path, f"f{i}.txt")
+    write_tree(tmp_path, {f"f{i}.txt": b"" for i in range(10)})
     assert _vossik.scan(tmp_path, max_files=10).completeness == "complete"
     stopped = _vossik.scan(tmp_path, max_files=9)
     assert codes(stopped) == ["VX100", "VX802"]
@@ -70,7 +45,7 @@ def test_walk_budget(tmp_path):
 def test_fifo_named_like_an_ignore_file_does_not_block(tmp_path):
     os.mkfifo(tmp_path / ".gitignore")
     os.mkfifo(tmp_path / "pyproject.toml")
-    write(tmp_path, "a.py")
+    write_tree(tmp_path, {"a.py": b""})
     assert _vossik.scan(tmp_path).status == "complete"
 
 
@@ -86,7 +61,7 @@ def test_name_that_is_not_utf8(tmp_path):
 
 @needs_permissions
 def test_unreadable_manifest_makes_the_result_partial(tmp_path):
-    manifest = write(tmp_path, "pyproject.toml", b'[project]\nname = "svc"\ndependencies = ["flask"]\n')
+    manifest = write_tree(tmp_path, {"pyproject.toml": FLASK_PROJECT}) / "pyproject.toml"
     manifest.chmod(0)
     try:
         result = _vossik.scan(tmp_path)
@@ -99,7 +74,7 @@ def test_unreadable_manifest_makes_the_result_partial(tmp_path):
 @needs_permissions
 def test_unreadable_directory_is_reported(tmp_path):
     locked = tmp_path / "locked"
-    write(tmp_path, "locked/a.py")
+    write_tree(tmp_path, {"locked/a.py": b""})
     locked.chmod(0)
     try:
         result = _vossik.scan(tmp_path)
@@ -124,7 +99,7 @@ def test_unreadable_directory_is_reported(tmp_path):
     ],
 )
 def test_application_dir(tmp_path, application_dir, code):
-    write(tmp_path, "svc/notes.txt")
+    write_tree(tmp_path, {"svc/notes.txt": b""})
     result = _vossik.scan(tmp_path, application_dir=application_dir)
     assert codes(result) == ["VX100", code]
     assert result.diagnostics[1].message.split("`")[1] == application_dir
@@ -132,14 +107,14 @@ def test_application_dir(tmp_path, application_dir, code):
 
 
 def test_application_dir_that_is_a_detected_application(tmp_path):
-    write(tmp_path, "svc/pyproject.toml", b'[project]\nname = "svc"\ndependencies = ["flask"]\n')
+    write_tree(tmp_path, {"svc/pyproject.toml": FLASK_PROJECT})
     assert codes(_vossik.scan(tmp_path, application_dir="svc")) == []
     assert codes(_vossik.scan(tmp_path / "svc", application_dir=".")) == []
     assert codes(_vossik.scan(tmp_path, application_dir=".")) == ["VX502"]
 
 
 def test_followed_link_inside_the_root_is_read(tmp_path):
-    write(tmp_path, "real/pyproject.toml", b'[project]\nname = "svc"\ndependencies = ["flask"]\n')
+    write_tree(tmp_path, {"real/pyproject.toml": FLASK_PROJECT})
     (tmp_path / "svc").mkdir()
     os.symlink(tmp_path / "real" / "pyproject.toml", tmp_path / "svc" / "pyproject.toml")
     followed = _vossik.scan(tmp_path, follow_symlinks=True)
