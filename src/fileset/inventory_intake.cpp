@@ -5,7 +5,7 @@
 #include "fileset/detail/inventory_filter.h"
 #include "fileset/file_set.h"
 #include "text/utf8.h"
-#include "gitignore/gitignore.h"
+#include "gitignore/ignore_stack.h"
 
 namespace vossik {
 
@@ -58,7 +58,8 @@ struct IntakeState {
 // One ".gitignore" of the inventory: its rules, a request for it, or the
 // reason it cannot be used.
 void read_ignore_file(const std::string& path, std::uint64_t size, const ProvidedContents& contents,
-                      std::uint64_t max_file_bytes, IntakeState& state, std::vector<fd::IgnoreMatcher>& matchers) {
+                      std::uint64_t max_file_bytes, IntakeState& state,
+                      std::vector<gitignore::IgnoreFile>& ignore_files) {
     if (size > max_file_bytes) {
         state.content_omitted = true;
         return;
@@ -81,18 +82,16 @@ void read_ignore_file(const std::string& path, std::uint64_t size, const Provide
         state.content_omitted = true;
         return;
     }
-    fd::IgnoreMatcher matcher;
-    const std::string_view name = fd::base_name(path);
-    matcher.directory = path.substr(0, path.size() - std::min(path.size(), name.size() + 1));
+    gitignore::IgnoreFile file{path, {}};
     // The same reading as the walk's, so a tree and its inventory ignore alike.
     std::vector<gitignore::LineError> errors;
-    gitignore::add_text(matcher.rules, text, errors);
+    gitignore::add_text(file.rules, text, errors);
     for (const gitignore::LineError& error : errors) {
         state.problems.push_back(
             {path, "invalid ignore rule on line " + std::to_string(error.line) + ": " + error.description});
         state.content_omitted = true;
     }
-    matchers.push_back(std::move(matcher));
+    ignore_files.push_back(std::move(file));
 }
 
 // Every entry in bytewise path order, or the refusal of the first entry (in
@@ -154,13 +153,13 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     if (Message refused = compile_script_patterns(script_patterns, patterns)) return std::move(*refused);
 
     IntakeState state;
-    std::vector<fd::IgnoreMatcher> matchers;
+    std::vector<gitignore::IgnoreFile> ignore_files;
     for (InventoryEntry* entry : by_path) {
         if (fd::base_name(entry->path) != ".gitignore") continue;
         if (max_depth && fd::path_depth(entry->path) > *max_depth) continue;
-        read_ignore_file(entry->path, entry->size, contents, max_file_bytes, state, matchers);
+        read_ignore_file(entry->path, entry->size, contents, max_file_bytes, state, ignore_files);
     }
-    fd::InventoryFilter filter(by_path, std::move(matchers), max_depth);
+    fd::InventoryFilter filter(by_path, std::move(ignore_files), max_depth);
 
     auto files = std::make_unique<FileSet>();
     files->mode = FileSetMode::inventory;

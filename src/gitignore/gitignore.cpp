@@ -136,7 +136,7 @@ void add_text(Rules& rules, std::string_view text, std::vector<LineError>& error
     }
 }
 
-Verdict match(const Rules& rules, std::string_view path, bool is_directory) {
+const Rule* matching_rule(const Rules& rules, std::string_view path, bool is_directory) {
     const std::string_view base = base_name(path);
     const Rule* winner = nullptr;
     std::int64_t winner_index = -1;
@@ -158,8 +158,11 @@ Verdict match(const Rules& rules, std::string_view path, bool is_directory) {
             break;
         }
     }
-    if (winner == nullptr) return Verdict::none;
-    return winner->negated ? Verdict::allowed : Verdict::ignored;
+    return winner;
+}
+
+Verdict match(const Rules& rules, std::string_view path, bool is_directory) {
+    return verdict_of(matching_rule(rules, path, is_directory));
 }
 
 Verdict match_path_or_parents(const Rules& rules, std::string_view path, bool is_directory) {

@@ -81,9 +81,15 @@ Rules parse_rules(std::string_view text, std::vector<LineError>& errors);
 // The same, adding to rules that already hold lines (later lines win).
 void add_text(Rules& rules, std::string_view text, std::vector<LineError>& errors);
 
-// The verdict of the last rule that matches the path (a directory when
-// `is_directory`), or none.
+// The last rule that matches the path (a directory when `is_directory`), or
+// none.
+[[nodiscard]] const Rule* matching_rule(const Rules& rules, std::string_view path, bool is_directory);
+
+// The verdict of that rule.
 [[nodiscard]] Verdict match(const Rules& rules, std::string_view path, bool is_directory);
+[[nodiscard]] inline Verdict verdict_of(const Rule* rule) {
+    return rule == nullptr ? Verdict::none : rule->negated ? Verdict::allowed : Verdict::ignored;
+}
 
 // The path itself, then each of its parents as a directory, upward, until a
 // rule has an opinion.

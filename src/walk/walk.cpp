@@ -12,15 +12,13 @@
 #include "fileset/pruned_directories.h"
 #include "text/utf8.h"
 #include "walk/detail/directory.h"
-#include "walk/detail/ignore_layers.h"
+#include "walk/detail/ignore_files.h"
 
 namespace vossik {
 
 namespace {
 
 using walk_detail::DirectoryEntry;
-using walk_detail::DirectoryRules;
-using walk_detail::RulesLayer;
 
 // Directories that keep their descriptor open at once. Deeper trees close
 // the descriptors of directories higher up and reopen them, checked by
@@ -49,8 +47,11 @@ struct Frame {
     Identity identity;
     std::vector<DirectoryEntry> entries;
     std::size_t next = 0;
-    std::unique_ptr<DirectoryRules> rules;  // held by pointer: `layers` points into it
-    bool has_layer = false;
+    // The directory's own ignore files, when it has any, held by pointer:
+    // the layers of deeper frames link to it.
+    std::unique_ptr<gitignore::IgnoreLayer> own_layer;
+    const gitignore::IgnoreLayer* layers = nullptr;  // the nearest layer in force here
+    bool gitignore_is_lfs_pointer = false;
 };
 
 std::string quoted_relative(std::string_view relative) {
@@ -65,8 +66,6 @@ unsigned char listing_type(mode_t mode) {
     if (S_ISLNK(mode)) return DT_LNK;
     return DT_UNKNOWN;
 }
-
-bool has_rules(const DirectoryRules& rules) { return rules.extra || rules.gitignore || rules.exclude; }
 
 // Is `path` the canonical root or below it, compared by whole components?
 bool is_inside(const std::string& path, const std::string& root) {
@@ -137,12 +136,14 @@ private:
                            walk_detail::error_text(listing.error));
         }
         frame.entries = std::move(listing.entries);
-        frame.rules = std::make_unique<DirectoryRules>(
-            walk_detail::load_directory_rules(frame.fd, frame.entries, extra_ignore_files_));
-        if (has_rules(*frame.rules)) {
-            const std::size_t prefix = frame.relative.empty() ? 0 : frame.relative.size() + 1;
-            layers_.push_back({prefix, frame.rules.get()});
-            frame.has_layer = true;
+        walk_detail::DirectoryIgnoreFiles ignore_files = walk_detail::read_directory_ignore_files(
+            frame.fd, frame.entries, extra_ignore_files_, frame.relative);
+        frame.gitignore_is_lfs_pointer = ignore_files.gitignore_is_lfs_pointer;
+        frame.layers = stack_.empty() ? nullptr : stack_.back().layers;
+        if (ignore_files.layer) {
+            ignore_files.layer->parent = frame.layers;
+            frame.own_layer = std::move(ignore_files.layer);
+            frame.layers = frame.own_layer.get();
         }
         ancestors_.insert(frame.identity);
         stack_.push_back(std::move(frame));
@@ -158,7 +159,6 @@ private:
     void leave() {
         Frame& frame = stack_.back();
         walk_detail::close_descriptor(frame.fd);
-        if (frame.has_layer) layers_.pop_back();
         ancestors_.erase(frame.identity);
         stack_.pop_back();
     }
@@ -265,7 +265,7 @@ private:
         }
         if (type != DT_DIR && type != DT_REG) return;  // FIFOs, sockets, devices: never opened
         const bool is_directory = type == DT_DIR;
-        if (walk_detail::is_ignored(layers_, relative, is_directory)) return;
+        if (gitignore::decide(frame.layers, relative, is_directory).ignored()) return;
         if (is_directory) {
             descend(frame, entry, std::move(relative), through_link);
         } else {
@@ -350,7 +350,7 @@ private:
         if (entry.name == ".gitignore") {
             // The rules were read from the file itself; a followed link is
             // read here, through the link.
-            bool lfs_pointer = frame.rules->gitignore_is_lfs_pointer;
+            bool lfs_pointer = frame.gitignore_is_lfs_pointer;
             if (through_link) {
                 const auto bytes = walk_detail::read_entry(frame.fd, entry.name, true);
                 lfs_pointer = bytes && is_lfs_pointer(*bytes);
@@ -376,7 +376,6 @@ private:
 
     std::string canonical_root_;  // empty when the root cannot be made canonical
     std::vector<Frame> stack_;
-    std::vector<RulesLayer> layers_;
     std::set<Identity> ancestors_;  // the directories of the current descent
     std::set<Identity> entered_through_links_;
     bool stopped_ = false;

@@ -1,5 +1,7 @@
 #include "fileset/detail/inventory_filter.h"
 
+#include <algorithm>
+
 #include "fileset/detail/file_rules.h"
 #include "fileset/pruned_directories.h"
 
@@ -20,18 +22,63 @@ std::optional<std::string_view> marked_directory(std::string_view path) {
     return std::nullopt;
 }
 
+std::string_view directory_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+// The top directory counts as one piece, like a directory directly below it.
+std::size_t piece_count(std::string_view directory) {
+    return 1 + static_cast<std::size_t>(std::count(directory.begin(), directory.end(), '/'));
+}
+
 }  // namespace
 
-InventoryFilter::InventoryFilter(const std::vector<InventoryEntry*>& items, std::vector<IgnoreMatcher> matchers,
+InventoryFilter::InventoryFilter(const std::vector<InventoryEntry*>& items,
+                                 std::vector<gitignore::IgnoreFile> ignore_files,
                                  std::optional<std::uint64_t> max_depth)
-    : matchers_(std::move(matchers)), nodes_(1), max_depth_(max_depth) {
+    : nodes_(1), max_depth_(max_depth) {
     for (const InventoryEntry* item : items) {
         if (const auto directory = marked_directory(item->path)) nodes_[node_for(*directory)].marked = true;
     }
-    for (const IgnoreMatcher& matcher : matchers_) {
-        // A file without a single rule has no opinion on anything.
-        if (!matcher.rules.rules.empty()) nodes_[node_for(matcher.directory)].rules = &matcher.rules;
+    // Shallower directories first, so that each layer finds every layer
+    // above it already in place.
+    std::stable_sort(ignore_files.begin(), ignore_files.end(),
+                     [](const gitignore::IgnoreFile& a, const gitignore::IgnoreFile& b) {
+                         const std::string_view left = directory_of(a.path);
+                         const std::string_view right = directory_of(b.path);
+                         const std::size_t left_pieces = piece_count(left);
+                         const std::size_t right_pieces = piece_count(right);
+                         return left_pieces != right_pieces ? left_pieces < right_pieces : left < right;
+                     });
+    for (gitignore::IgnoreFile& file : ignore_files) add_layer(std::move(file));
+}
+
+void InventoryFilter::add_layer(gitignore::IgnoreFile file) {
+    const std::string directory(directory_of(file.path));
+    auto layer = std::make_unique<gitignore::IgnoreLayer>();
+    layer->prefix_length = directory.empty() ? 0 : directory.size() + 1;
+    gitignore::add_ignore_file(*layer, gitignore::IgnoreSource::gitignore, std::move(file));
+    if (!gitignore::has_ignore_files(*layer)) return;
+    // The nearest layer above is the last one met on the way down.
+    std::size_t node = kRoot;
+    for (std::size_t start = 0; !directory.empty();) {
+        if (nodes_[node].layer != nullptr) layer->parent = nodes_[node].layer;
+        const auto slash = directory.find('/', start);
+        node = node_for_child(node, std::string_view(directory).substr(start, slash == std::string::npos
+                                                                                   ? slash
+                                                                                   : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
     }
+    nodes_[node].layer = layer.get();
+    layers_.push_back(std::move(layer));
+}
+
+std::size_t InventoryFilter::node_for_child(std::size_t parent, std::string_view name) {
+    auto [it, added] = children_.try_emplace({parent, std::string(name)}, nodes_.size());
+    if (added) nodes_.emplace_back();
+    return it->second;
 }
 
 std::size_t InventoryFilter::node_for(std::string_view directory) {
@@ -39,10 +86,7 @@ std::size_t InventoryFilter::node_for(std::string_view directory) {
     if (directory.empty()) return node;
     for (std::size_t start = 0;;) {
         const auto slash = directory.find('/', start);
-        const std::string_view name = directory.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        auto [it, added] = children_.try_emplace({node, std::string(name)}, nodes_.size());
-        if (added) nodes_.emplace_back();
-        node = it->second;
+        node = node_for_child(node, directory.substr(start, slash == std::string_view::npos ? slash : slash - start));
         if (slash == std::string_view::npos) return node;
         start = slash + 1;
     }
@@ -54,13 +98,9 @@ std::optional<std::size_t> InventoryFilter::child(std::size_t parent, std::strin
     return found->second;
 }
 
-// Ignore files apply from the top down, each deeper one that has an opinion
-// overriding the verdict so far, so a nested ".gitignore" can re-include what
-// a higher one ignores. Within one ignore file, the file is tested first, then
-// its directories upward to that file's own directory.
 bool InventoryFilter::keeps(std::string_view path) {
     if (max_depth_ && path_depth(path) > *max_depth_) return false;
-    if (levels_.empty()) levels_.push_back(Level{{}, kRoot, 0, {}});
+    if (levels_.empty()) levels_.push_back(Level{{}, kRoot, gitignore::top_directory_verdicts(nodes_[kRoot].layer)});
 
     // Keep the directories shared with the last path.
     std::size_t shared = 1;
@@ -71,22 +111,6 @@ bool InventoryFilter::keeps(std::string_view path) {
     }
     levels_.resize(shared);
 
-    // The ignore files of a directory's ancestors, with where a path relative
-    // to each one begins.
-    struct Ignore {
-        std::size_t level;
-        const gitignore::Rules* rules;
-        std::size_t relative_start;
-    };
-    std::vector<Ignore> ignores;
-    const auto note_ignore_file = [&](std::size_t level) {
-        const std::optional<std::size_t> node = levels_[level].node;
-        if (node && nodes_[*node].rules) {
-            ignores.push_back({level, nodes_[*node].rules, level == 0 ? 0 : levels_[level].text_end + 1});
-        }
-    };
-    for (std::size_t level = 0; level < levels_.size(); ++level) note_ignore_file(level);
-
     for (std::size_t slash = path.find('/', start); slash != std::string_view::npos;
          start = slash + 1, slash = path.find('/', start)) {
         const std::string_view name = path.substr(start, slash - start);
@@ -94,29 +118,12 @@ bool InventoryFilter::keeps(std::string_view path) {
         const Level& parent = levels_.back();
         const std::optional<std::size_t> node = parent.node ? child(*parent.node, name) : std::nullopt;
         if (node && nodes_[*node].marked) return false;
-
-        Level level{std::string(name), node, slash, {}};
-        const std::size_t depth = levels_.size();
-        for (std::size_t i = 0; i < ignores.size(); ++i) {
-            const Ignore& ignore = ignores[i];
-            const std::string_view relative = path.substr(ignore.relative_start, slash - ignore.relative_start);
-            gitignore::Verdict verdict = gitignore::match(*ignore.rules, relative, true);
-            if (verdict == gitignore::Verdict::none && ignore.level + 1 < depth) verdict = parent.inherited[i];
-            level.inherited.push_back(verdict);
-        }
-        levels_.push_back(std::move(level));
-        note_ignore_file(levels_.size() - 1);
+        const gitignore::IgnoreLayer* own = node ? nodes_[*node].layer : nullptr;
+        levels_.push_back(Level{std::string(name), node,
+                                gitignore::enter_directory(parent.verdicts, path.substr(0, slash), own)});
     }
 
-    gitignore::Verdict verdict = gitignore::Verdict::none;
-    const Level& directory = levels_.back();
-    for (std::size_t i = 0; i < ignores.size(); ++i) {
-        const Ignore& ignore = ignores[i];
-        gitignore::Verdict opinion = gitignore::match(*ignore.rules, path.substr(ignore.relative_start), false);
-        if (opinion == gitignore::Verdict::none && ignore.level + 1 < levels_.size()) opinion = directory.inherited[i];
-        if (opinion != gitignore::Verdict::none) verdict = opinion;
-    }
-    return verdict != gitignore::Verdict::ignored;
+    return !gitignore::decide_with_parents(levels_.back().verdicts, path, false).ignored();
 }
 
 }  // namespace vossik::fileset_detail

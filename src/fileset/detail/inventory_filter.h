@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,21 +12,16 @@
 #include <vector>
 
 #include "fileset/file_set.h"
-#include "gitignore/gitignore.h"
+#include "gitignore/ignore_stack.h"
 
 namespace vossik::fileset_detail {
-
-// The rules of one ".gitignore", rooted at its directory (empty for the top).
-struct IgnoreMatcher {
-    std::string directory;
-    gitignore::Rules rules;
-};
 
 class InventoryFilter {
 public:
     // `items`: every item that is not a symbolic link, whose paths can mark
-    // a directory as a virtual environment.
-    InventoryFilter(const std::vector<InventoryEntry*>& items, std::vector<IgnoreMatcher> matchers,
+    // a directory as a virtual environment. `ignore_files`: the ".gitignore"
+    // files read, each named by its path.
+    InventoryFilter(const std::vector<InventoryEntry*>& items, std::vector<gitignore::IgnoreFile> ignore_files,
                     std::optional<std::uint64_t> max_depth);
 
     // Paths are best given in sorted order: the verdicts of the directories
@@ -39,15 +35,17 @@ private:
     // by (parent node, component name). A path is then checked in one pass
     // over its components, however deep it is.
     struct Node {
-        const gitignore::Rules* rules = nullptr;
+        const gitignore::IgnoreLayer* layer = nullptr;
         bool marked = false;  // "env", "build" or "dist" holding a marker file
     };
     static constexpr std::size_t kRoot = 0;
 
     std::size_t node_for(std::string_view directory);
+    std::size_t node_for_child(std::size_t parent, std::string_view name);
     std::optional<std::size_t> child(std::size_t parent, std::string_view name) const;
+    void add_layer(gitignore::IgnoreFile file);
 
-    std::vector<IgnoreMatcher> matchers_;
+    std::vector<std::unique_ptr<gitignore::IgnoreLayer>> layers_;
     std::vector<Node> nodes_;
     struct ChildKeyLess {
         using is_transparent = void;
@@ -60,14 +58,11 @@ private:
     std::map<std::pair<std::size_t, std::string>, std::size_t, ChildKeyLess> children_;
     std::optional<std::uint64_t> max_depth_;
 
-    // The directories of the last path kept or tested, from the root down.
+    // The directories of the last path judged, from the root down.
     struct Level {
         std::string name;                 // empty for the root
         std::optional<std::size_t> node;  // its node, when it has one
-        std::size_t text_end = 0;         // where its path ends in the path's text
-        // For each ignore file in a directory above this one (top down): the
-        // verdict on this directory, or the nearest parent with one below it.
-        std::vector<gitignore::Verdict> inherited;
+        gitignore::DirectoryVerdicts verdicts;
     };
     std::vector<Level> levels_;
 };
