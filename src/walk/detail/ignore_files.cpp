@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fileset/file_set.h"
+#include "fileset/repository_path.h"
 
 namespace vossik::walk_detail {
 
@@ -22,13 +23,6 @@ bool may_be_regular(int directory_fd, const DirectoryEntry& entry) {
     if (entry.type != DT_UNKNOWN) return false;
     struct stat status {};
     return stat_entry(directory_fd, entry.name, false, status) && S_ISREG(status.st_mode);
-}
-
-std::string path_in(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (!path.empty()) path += '/';
-    path += name;
-    return path;
 }
 
 // Refused lines are dropped silently: the walk reports nothing about the
@@ -53,19 +47,19 @@ DirectoryIgnoreFiles read_directory_ignore_files(int directory_fd, const std::ve
         const DirectoryEntry* entry = find_entry(entries, name);
         if (!entry || !may_be_regular(directory_fd, *entry)) continue;
         if (auto text = read_ignore_file(directory_fd, entry->name)) {
-            add_file(*layer, gitignore::IgnoreSource::extra, path_in(directory, name), *text);
+            add_file(*layer, gitignore::IgnoreSource::extra, join_repository_path(directory, name), *text);
         }
     }
     if (const DirectoryEntry* entry = find_entry(entries, ".gitignore");
         entry && may_be_regular(directory_fd, *entry)) {
         if (auto text = read_ignore_file(directory_fd, entry->name)) {
             result.gitignore_is_lfs_pointer = is_lfs_pointer(*text);
-            add_file(*layer, gitignore::IgnoreSource::gitignore, path_in(directory, ".gitignore"), *text);
+            add_file(*layer, gitignore::IgnoreSource::gitignore, join_repository_path(directory, ".gitignore"), *text);
         }
     }
     if (const DirectoryEntry* entry = find_entry(entries, ".git"); entry && entry->type != DT_LNK) {
         if (auto text = read_local_exclude(directory_fd)) {
-            add_file(*layer, gitignore::IgnoreSource::local_exclude, path_in(directory, ".git/info/exclude"), *text);
+            add_file(*layer, gitignore::IgnoreSource::local_exclude, join_repository_path(directory, ".git/info/exclude"), *text);
         }
     }
     if (gitignore::has_ignore_files(*layer)) result.layer = std::move(layer);
