@@ -77,13 +77,23 @@ class Text(str):
 class StrictMapping:
     """A mapping whose lookups of one key fail with the caller's exception."""
 
-    def __init__(self, data, failing_key):
-        self.data, self.failing_key = data, failing_key
+    def __init__(self, data, failing_key, error=None):
+        self.data, self.failing_key, self.error = data, failing_key, error
 
     def __getitem__(self, key):
         if key == self.failing_key:
-            raise Boom(key)
+            raise self.error or Boom(key)
         return self.data[key]
+
+
+class NotIterable:
+    """Fails inside iter() with the given exception."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __iter__(self):
+        raise self.error
 
 
 def raises(call, exc_type, message=None, notes=None):
@@ -374,6 +384,28 @@ class FailingSequence:
 class NoItems:
     def items(self):
         raise Boom("items")
+
+
+# Where a check replaces a failed lookup or conversion with its own message,
+# an interruption or exit from the caller's object still passes unchanged
+# (no replacement, no note).
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda stop: _vossik.analyze([StrictMapping(FILE, "path", stop)]),
+        lambda stop: _vossik.analyze([StrictMapping(FILE, "size", stop)]),
+        lambda stop: _vossik.analyze([{"path": "a.py", "size": Index(stop)}]),
+        lambda stop: _vossik.analyze([], max_depth=Index(stop)),
+        lambda stop: _vossik.analyze([], max_files=Index(stop)),
+        lambda stop: _vossik.analyze([FILE], ecosystems=NotIterable(stop)),
+        lambda stop: _vossik.scan(".", max_depth=Index(stop)),
+        lambda stop: _vossik.scan(".", ecosystems=NotIterable(stop)),
+        lambda stop: _vossik.scan(".", follow_symlinks=numpy_like_bool(stop)),
+    ],
+)
+@pytest.mark.parametrize("stop", [KeyboardInterrupt, SystemExit, GeneratorExit])
+def test_interruptions_from_the_callers_objects_pass_unchanged(call, stop):
+    raises(lambda: call(stop("from the caller")), stop, "from the caller")
 
 
 def test_analyze_passes_a_failing_items_method_unchanged():

@@ -3,6 +3,7 @@ and memory staying flat over many calls."""
 
 import inspect
 import os
+import subprocess
 import sys
 import threading
 import time
@@ -148,3 +149,43 @@ def test_other_threads_run_while_a_call_runs(tmp_path):
     finally:
         sys.setswitchinterval(previous)
     assert state["seen"]
+
+
+# Daemon threads that loop over one function while the main thread ends the
+# interpreter: a thread that asks for the interpreter lock back during
+# finalisation is ended by CPython, and that must not take the process down.
+# An object whose finaliser sleeps holds the finalising interpreter open long
+# enough for every looping thread to ask for the lock back.
+EXIT_WHILE_CALLING = """
+import sys, threading, time, _vossik
+function, root = sys.argv[1], sys.argv[2]
+files = [{"path": "requirements.txt", "size": 7}]
+contents = {"requirements.txt": b"django\\n"}
+started = threading.Semaphore(0)
+
+def loop():
+    started.release()
+    while True:
+        if function == "scan":
+            _vossik.scan(root)
+        else:
+            _vossik.analyze(files, contents)
+
+class SlowToFinalise:
+    def __del__(self, sleep=time.sleep):
+        sleep(0.5)
+
+sys.keep_until_finalisation = SlowToFinalise()  # sys is cleared late in finalisation
+for _ in range(4):
+    threading.Thread(target=loop, daemon=True).start()
+for _ in range(4):
+    started.acquire()
+"""
+
+
+@pytest.mark.parametrize("function", ["scan", "analyze"])
+def test_interpreter_exit_while_daemon_threads_are_inside_a_call(tmp_path, function):
+    (tmp_path / "requirements.txt").write_text("django\n")
+    finished = subprocess.run([sys.executable, "-c", EXIT_WHILE_CALLING, function, str(tmp_path)],
+                              capture_output=True, timeout=60)
+    assert (finished.returncode, finished.stderr) == (0, b"")

@@ -59,7 +59,14 @@ void add_note(PyObject* exception, const char* parameter) {
 
 }  // namespace
 
+bool discard_ordinary_error() {
+    if (PyErr_Occurred() != nullptr && !PyErr_ExceptionMatches(PyExc_Exception)) return false;
+    PyErr_Clear();
+    return true;
+}
+
 void note_parameter(const char* parameter) {
+    if (!PyErr_ExceptionMatches(PyExc_Exception)) return;
 #if PY_VERSION_HEX >= 0x030C0000
     PyObject* exception = PyErr_GetRaisedException();
     if (exception != nullptr) add_note(exception, parameter);
@@ -153,7 +160,7 @@ bool is_numpy_bool(PyObject* object) {
     Ref module(PyObject_GetAttrString(type, "__module__"));
     Ref name(module ? PyObject_GetAttrString(type, "__name__") : nullptr);
     if (!name) {
-        PyErr_Clear();
+        discard_ordinary_error();
         return false;
     }
     return ascii_equal(module.get(), "numpy") && (ascii_equal(name.get(), "bool_") || ascii_equal(name.get(), "bool"));
@@ -172,6 +179,7 @@ bool to_flag(PyObject* object, bool& out) {
         out = truth == 1;
         return true;
     }
+    if (PyErr_Occurred()) return false;  // interrupted while the type was looked at
     raise_wrong_type("bool", object);
     return false;
 }

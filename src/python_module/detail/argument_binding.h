@@ -29,8 +29,16 @@ struct FunctionDescription {
 bool bind_arguments(const FunctionDescription& function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                     std::span<PyObject*> bound);
 
-// Adds the note "while processing '<parameter>'" to the pending exception.
+// Adds the note "while processing '<parameter>'" to the pending exception,
+// unless it is one that must pass unchanged (see `discard_ordinary_error`).
 void note_parameter(const char* parameter);
+
+// Clears the pending exception so that a check can raise its own message in
+// its place, and returns true; or, when the pending exception is not an
+// Exception (KeyboardInterrupt, SystemExit, GeneratorExit, ...), leaves it
+// to reach the caller unchanged and returns false. A check replaces a failed
+// lookup or conversion, never a caller's interruption or exit.
+bool discard_ordinary_error();
 
 // Each returns false with an exception set when `object` cannot be converted.
 // `object` is never nullptr: omitted parameters keep their defaults.

@@ -50,7 +50,7 @@ bool parse_max_depth(PyObject* object, std::optional<std::uint64_t>& out) {
     if (Py_IS_TYPE(object, &PyBool_Type)) return raise_value_error(message);
     std::uint64_t depth = 0;
     if (!to_u64(object, depth)) {
-        PyErr_Clear();
+        if (!discard_ordinary_error()) return false;
         return raise_value_error(message);
     }
     out = depth;
@@ -70,7 +70,7 @@ bool parse_ecosystems(PyObject* object, EcosystemSwitches& out) {
     if (PyUnicode_Check(object)) return raise_type_error("ecosystems must be an iterable of ecosystem names, not a string");
     Ref iterator(PyObject_GetIter(object));
     if (!iterator) {
-        PyErr_Clear();
+        if (!discard_ordinary_error()) return false;
         return raise_type_error("ecosystems must be an iterable of ecosystem names");
     }
     EcosystemSwitches selected;
@@ -94,6 +94,10 @@ bool parse_ecosystems(PyObject* object, EcosystemSwitches& out) {
 }
 
 // Runs an analysis core without the interpreter lock and wraps its record.
+// The frames from here down to the module function own no Python reference
+// while the core runs: a finalising interpreter may end the thread while it
+// takes the lock back, and that unwind runs their destructors without the
+// lock.
 template <class Core>
 PyObject* run_core(const ModuleState& state, Core&& core) {
     std::optional<ScanResult> result = run_unlocked(state, std::forward<Core>(core));
@@ -169,7 +173,7 @@ bool extract_inventory_item(PyObject* item, std::size_t index, const ItemKeys& k
     std::optional<std::string> path_text;
     if (path && PyUnicode_Check(path.get())) path_text = str_utf8(path.get());
     if (!path_text) {
-        PyErr_Clear();
+        if (!discard_ordinary_error()) return false;
         PyErr_Format(PyExc_TypeError, "files[%zu].path must be a string", index);
         return false;
     }
@@ -179,7 +183,7 @@ bool extract_inventory_item(PyObject* item, std::size_t index, const ItemKeys& k
     if (size && size.get() == Py_None) {
         entry.size = 0;
     } else if (!size || Py_IS_TYPE(size.get(), &PyBool_Type) || !to_u64(size.get(), entry.size)) {
-        PyErr_Clear();
+        if (!discard_ordinary_error()) return false;
         PyErr_Format(PyExc_TypeError, "files[%zu].size must be a non-negative integer or None", index);
         return false;
     }

@@ -31,4 +31,12 @@ void set_exception_from_current(const ModuleState& state) noexcept {
     }
 }
 
+void raise_core_fault(const ModuleState& state, const CoreFault& fault) noexcept {
+    if (fault.kind == CoreFault::Kind::out_of_memory) {
+        PyErr_NoMemory();
+    } else {
+        set_internal_fault(state, fault.text);
+    }
+}
+
 }  // namespace vossik::py

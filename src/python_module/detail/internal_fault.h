@@ -7,6 +7,11 @@
 
 #include <Python.h>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
+#include <cstddef>
 #include <exception>
 #include <new>
 #include <optional>
@@ -27,48 +32,80 @@ void set_internal_fault(const ModuleState& state, const char* what) noexcept;
 // only from inside a catch block.
 void set_exception_from_current(const ModuleState& state) noexcept;
 
+// A thread that asks for the interpreter lock while the interpreter is
+// finalising is ended by CPython with pthread_exit, which unwinds the thread's
+// stack as a "forced unwind". That unwind must pass through every frame up to
+// the thread's start: a noexcept frame on the way terminates the process, and
+// a catch-all handler must rethrow it.
+#if defined(__GLIBCXX__)
+#define VOSSIK_LET_THREAD_EXIT_PASS \
+    catch (abi::__forced_unwind&) { throw; }
+#else
+#define VOSSIK_LET_THREAD_EXIT_PASS
+#endif
+
 // Runs `body` (which returns a new reference or nullptr with an exception set)
 // with the interpreter lock held, turning a C++ exception into a Python one.
+// Not noexcept: only a thread exit may leave it.
 template <class Body>
-PyObject* guarded(const ModuleState& state, Body&& body) noexcept {
+PyObject* guarded(const ModuleState& state, Body&& body) {
     try {
         return std::forward<Body>(body)();
-    } catch (...) {
+    }
+    VOSSIK_LET_THREAD_EXIT_PASS
+    catch (...) {
         set_exception_from_current(state);
         return nullptr;
     }
 }
 
+// What ended a core: nothing, an allocation failure, or a fault whose text is
+// kept as a bounded copy (the exception object is gone once the catch block
+// ends, and copying into a std::string could throw again).
+struct CoreFault {
+    enum class Kind { none, out_of_memory, internal } kind = Kind::none;
+    char text[256] = {};
+
+    void set_internal(const char* what) noexcept {
+        kind = Kind::internal;
+        std::size_t length = 0;
+        while (what[length] != '\0' && length + 1 < sizeof text) {
+            text[length] = what[length];
+            ++length;
+        }
+        text[length] = '\0';
+    }
+};
+
+// Raises the Python exception for `fault`; the lock is held.
+void raise_core_fault(const ModuleState& state, const CoreFault& fault) noexcept;
+
 // Runs `core` with the interpreter lock released and takes the lock back
 // before anything else happens, also when `core` throws. Returns its value,
-// or nullopt with the internal-fault exception set.
+// or nullopt with MemoryError or the internal-fault exception set. No C++
+// exception of the core reaches the interpreter; the only thing that may
+// leave is the thread exit of a finalising interpreter, raised while the
+// lock is taken back (see VOSSIK_LET_THREAD_EXIT_PASS), which therefore
+// happens outside every try block.
 template <class Core>
-auto run_unlocked(const ModuleState& state, Core&& core) noexcept -> std::optional<decltype(core())> {
+auto run_unlocked(const ModuleState& state, Core&& core) -> std::optional<decltype(core())> {
     std::optional<decltype(core())> value;
-    // A bounded copy of the fault's text: the exception object is gone once
-    // the catch block ends, and copying into a std::string could throw again.
-    char fault[256] = {};
-    bool failed = false;
+    CoreFault fault;
     PyThreadState* thread = PyEval_SaveThread();
     try {
         value.emplace(std::forward<Core>(core)());
+    }
+    VOSSIK_LET_THREAD_EXIT_PASS
+    catch (const std::bad_alloc&) {
+        fault.kind = CoreFault::Kind::out_of_memory;
     } catch (const std::exception& error) {
-        failed = true;
-        const char* what = error.what();
-        std::size_t length = 0;
-        while (what[length] != '\0' && length + 1 < sizeof fault) {
-            fault[length] = what[length];
-            ++length;
-        }
+        fault.set_internal(error.what());
     } catch (...) {
-        failed = true;
-        static constexpr char unknown[] = "unknown internal fault";
-        static_assert(sizeof unknown <= sizeof fault);
-        for (std::size_t i = 0; i < sizeof unknown; ++i) fault[i] = unknown[i];
+        fault.set_internal("unknown internal fault");
     }
     PyEval_RestoreThread(thread);
-    if (failed) {
-        set_internal_fault(state, fault);
+    if (fault.kind != CoreFault::Kind::none) {
+        raise_core_fault(state, fault);
         return std::nullopt;
     }
     return value;
