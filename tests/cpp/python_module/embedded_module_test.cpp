@@ -3,6 +3,8 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -159,16 +161,18 @@ TEST(InternalFault, CoreRunsWithoutTheLockAndItIsTakenBackAfterAFault) {
 
     struct Case {
         void (*fault)();
+        std::string name;
         std::string text;
     };
     const std::string long_text(1000, 'x');
     const Case cases[] = {
-        {[] { throw std::bad_alloc(); }, std::bad_alloc().what()},
-        {[] { throw std::runtime_error("broken invariant"); }, "broken invariant"},
-        {[] { throw 42; }, "unknown internal fault"},
-        {[] { throw std::runtime_error(std::string(1000, 'x')); }, long_text.substr(0, 255)},
+        {[] { throw std::bad_alloc(); }, "MemoryError", ""},
+        {[] { throw std::runtime_error("broken invariant"); }, "InternalFault", "broken invariant"},
+        {[] { throw 42; }, "InternalFault", "unknown internal fault"},
+        {[] { throw std::runtime_error(std::string(1000, 'x')); }, "InternalFault", long_text.substr(0, 255)},
         // Cut inside a two-byte character: the half is replaced, not a crash.
-        {[] { throw std::runtime_error(std::string(254, 'x') + "\xc3\xa9"); }, std::string(254, 'x') + "\xef\xbf\xbd"},
+        {[] { throw std::runtime_error(std::string(254, 'x') + "\xc3\xa9"); }, "InternalFault",
+         std::string(254, 'x') + "\xef\xbf\xbd"},
     };
     for (const Case& c : cases) {
         auto failed = run_unlocked(state, [&]() -> int {
@@ -178,11 +182,12 @@ TEST(InternalFault, CoreRunsWithoutTheLockAndItIsTakenBackAfterAFault) {
         EXPECT_FALSE(failed.has_value());
         EXPECT_EQ(PyGILState_Check(), 1);
         ASSERT_TRUE(PyErr_Occurred());
-        EXPECT_TRUE(PyErr_ExceptionMatches(state.internal_fault));
-        EXPECT_FALSE(PyErr_ExceptionMatches(PyExc_Exception));
-        EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_BaseException));
+        if (c.name == "InternalFault") {
+            EXPECT_FALSE(PyErr_ExceptionMatches(PyExc_Exception));
+            EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_BaseException));
+        }
         auto [name, text] = take_exception();
-        EXPECT_EQ(name, "InternalFault");
+        EXPECT_EQ(name, c.name);
         EXPECT_EQ(text, c.text);
     }
 }
@@ -193,6 +198,26 @@ TEST(InternalFault, GuardedCodeTurnsAllocationFailureIntoMemoryError) {
     EXPECT_EQ(take_exception().first, "MemoryError");
     EXPECT_EQ(guarded(state, []() -> PyObject* { throw std::logic_error("lost"); }), nullptr);
     EXPECT_EQ(take_exception(), std::make_pair(std::string("InternalFault"), std::string("lost")));
+}
+
+// A thread ended by pthread_exit inside guarded code (as CPython ends one
+// that takes the lock back during finalisation) unwinds to its start: the
+// catch-all lets the unwind pass instead of swallowing it, which would abort.
+TEST(InternalFault, GuardedCodeLetsAThreadExitPass) {
+    const ModuleState& state = imported_state();
+    static bool unwound = false;
+    static const ModuleState* shared = &state;
+    pthread_t thread;
+    auto body = [](void*) -> void* {
+        struct Witness {
+            ~Witness() { unwound = true; }
+        } witness;
+        guarded(*shared, []() -> PyObject* { pthread_exit(nullptr); });
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, nullptr, body, nullptr), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    EXPECT_TRUE(unwound);
 }
 
 }  // namespace
