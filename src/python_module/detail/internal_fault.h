@@ -37,18 +37,28 @@ void set_exception_from_current(const ModuleState& state) noexcept;
 // stack as a "forced unwind". That unwind must pass through every frame up to
 // the thread's start: a noexcept frame on the way terminates the process, and
 // a catch-all handler must rethrow it.
+// The forced unwind carries no C++ object, so the handler's reference is bound
+// to null: functions holding the handler are exempt from the null-reference
+// check of sanitised builds (VOSSIK_CATCHES_THREAD_EXIT; GCC only honours the
+// whole undefined-behaviour group there).
 #if defined(__GLIBCXX__)
 #define VOSSIK_LET_THREAD_EXIT_PASS \
     catch (abi::__forced_unwind&) { throw; }
+#if defined(__clang__)
+#define VOSSIK_CATCHES_THREAD_EXIT __attribute__((no_sanitize("null")))
+#else
+#define VOSSIK_CATCHES_THREAD_EXIT __attribute__((no_sanitize_undefined))
+#endif
 #else
 #define VOSSIK_LET_THREAD_EXIT_PASS
+#define VOSSIK_CATCHES_THREAD_EXIT
 #endif
 
 // Runs `body` (which returns a new reference or nullptr with an exception set)
 // with the interpreter lock held, turning a C++ exception into a Python one.
 // Not noexcept: only a thread exit may leave it.
 template <class Body>
-PyObject* guarded(const ModuleState& state, Body&& body) {
+VOSSIK_CATCHES_THREAD_EXIT PyObject* guarded(const ModuleState& state, Body&& body) {
     try {
         return std::forward<Body>(body)();
     }
@@ -88,7 +98,7 @@ void raise_core_fault(const ModuleState& state, const CoreFault& fault) noexcept
 // lock is taken back (see VOSSIK_LET_THREAD_EXIT_PASS), which therefore
 // happens outside every try block.
 template <class Core>
-auto run_unlocked(const ModuleState& state, Core&& core) -> std::optional<decltype(core())> {
+VOSSIK_CATCHES_THREAD_EXIT auto run_unlocked(const ModuleState& state, Core&& core) -> std::optional<decltype(core())> {
     std::optional<decltype(core())> value;
     CoreFault fault;
     PyThreadState* thread = PyEval_SaveThread();
