@@ -49,7 +49,12 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
     specifier.text = std::string(text.substr(pos));
 
     if (specifier.op == Operator::arbitrary) {
-        // Anything but white space, ";" and ")" is compared as text.
+        // Anything but white space, ";" and ")" is compared as text, but
+        // there must be some text: "===" alone names no version.
+        if (specifier.text.empty()) {
+            result.error = detail::make_error("expected a version number", pos);
+            return result;
+        }
         const std::size_t bad = specifier.text.find_first_of(";)");
         if (bad != std::string::npos || detail::contains_white_space(specifier.text)) {
             std::size_t at = bad;

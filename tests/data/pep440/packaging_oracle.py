@@ -17,10 +17,22 @@ A text that is not valid UTF-8 cannot be a Python string: its query gets
 import sys
 
 try:
+    import packaging
     from packaging.specifiers import SpecifierSet
     from packaging.version import Version
 except ImportError:
     sys.exit(77)
+
+# Releases before 26.4 accept "===" with no version after it, which the
+# grammar of specifiers does not allow; such a set is answered as newer
+# releases answer it.
+EMPTY_ARBITRARY_ACCEPTED = Version(packaging.__version__) < Version("26.4")
+
+
+def specifier_set(text):
+    if EMPTY_ARBITRARY_ACCEPTED and any(item.strip() == "===" for item in text.split(",")):
+        raise ValueError(f"invalid specifier: {text!r}")
+    return SpecifierSet(text)
 
 
 def decode(field):
@@ -31,9 +43,9 @@ def answer(kind, fields):
     if kind == "V":
         return "OK x" + str(Version(decode(fields[0]))).encode().hex()
     if kind == "S":
-        SpecifierSet(decode(fields[0]))
+        specifier_set(decode(fields[0]))
         return "OK"
-    specifiers = SpecifierSet(decode(fields[0]))
+    specifiers = specifier_set(decode(fields[0]))
     version = Version(decode(fields[1]))
     allow = specifiers.contains(version, prereleases=True)
     standard = specifiers.contains(version, prereleases=bool(specifiers.prereleases))
