@@ -53,6 +53,13 @@ const Valid kValid[] = {
     {"CR and CRLF line ends", "if x:\r\n    y = 1\r    z = 2\rw = 3"},
     {"byte-order mark", "\xEF\xBB\xBFx = 1\n"},
     {"non-ASCII identifiers", "\xC3\xA9t\xC3\xA9 = 1\n\xCF\x80 = 3.14\n_\xCC\x80 = 0\n"},
+    // ZWNJ, ZWJ and katakana middle dot continue identifiers since Unicode
+    // 15.1; CJK Extension I (15.1) and Cyrillic TJE (16.0) start them.
+    {"identifiers of Unicode 15.1 and 16.0",
+     "a\xE2\x80\x8C" "b = a\xE2\x80\x8D" "b = x\xE3\x83\xBBy = 1\n\xF0\xAE\xAF\xB0 = \xE1\xB2\x89 = 2\n"},
+    {"character names of Unicode 15.1 and 16.0",
+     "x = '\\N{CJK UNIFIED IDEOGRAPH-2EBF0}\\N{CYRILLIC CAPITAL LETTER TJE}\\N{cyrillic small letter tje}'\n"
+     "y = '\\N{BAMUM LETTER PHASE-A MAEMGBIEE}'  # an alias added in 16.0\n"},
     {"empty and comment-only modules", "# only a comment"},
     {"semicolons and one-line blocks", "if x: a = 1; b = 2;\nelse: pass\n"},
     {"global, nonlocal, del, assert, raise", "global a, b\ndel (a), [b], c.d, e[0]\nassert x, 'm'\nraise E from e\n"},
@@ -100,6 +107,10 @@ const Invalid kInvalid[] = {
     {"x = 1abc\n", "invalid decimal literal", 4},
     {"x = \xE2\x82\xAC\n", "invalid character '\xE2\x82\xAC' (U+20AC)", 4},
     {"x\xC2\xA0= 1\n", "invalid non-printable character U+00A0", 1},
+    {"\xE2\x80\x8Dx = 1\n", "invalid non-printable character U+200D", 0},  // ZWJ continues, never starts
+    {"\xE3\x83\xBBx = 1\n", "invalid character '\xE3\x83\xBB' (U+30FB)", 0},
+    {"x = '\\N{CJK UNIFIED IDEOGRAPH-2EE5E}'\n",  // one past the end of Extension I
+     "(unicode error) 'unicodeescape' codec can't decode bytes in position 0: unknown Unicode character name", 5},
     {"x = 1\n\\\n", "unexpected EOF while parsing", 6},
     {"x = 1 \\ 2\n", "unexpected character after line continuation character", 6},
     {"x = b'\xC3\xA9'\n", "bytes can only contain ASCII literal characters", 4},
