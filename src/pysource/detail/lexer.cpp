@@ -154,6 +154,18 @@ private:
         return line_cache_line_;
     }
 
+    // The end of the text less one final line end (LF, CR LF or CR).
+    [[nodiscard]] std::size_t end_of_last_line() const {
+        std::size_t end = s_.size();
+        if (end > 0 && s_[end - 1] == '\n') {
+            --end;
+            if (end > 0 && s_[end - 1] == '\r') --end;
+        } else if (end > 0 && s_[end - 1] == '\r') {
+            --end;
+        }
+        return end;
+    }
+
     void skip_to_eol() {
         while (!eof() && !is_newline(s_[pos_])) ++pos_;
     }
@@ -217,13 +229,18 @@ TokenStream Lexer::run() {
                 error(std::string("'") + b.ch + "' was never closed", b.pos, b.pos + 1);
                 brackets_.clear();
             }
-            if (line_has_tokens_) emit(Tok::newline, 0, pos_, pos_);
+            // The tokens that close the text stand on its last line, before
+            // that line's end, as CPython places them: an error found there
+            // ("expected an indented block" after a last `class C:`) is
+            // reported on the last line, not on a line past the end.
+            const std::size_t last = end_of_last_line();
+            if (line_has_tokens_) emit(Tok::newline, 0, last, last);
             while (indents_.size() > 1) {
                 indents_.pop_back();
                 alt_indents_.pop_back();
-                emit(Tok::dedent, 0, pos_, pos_);
+                emit(Tok::dedent, 0, last, last);
             }
-            emit(Tok::end, 0, pos_, pos_);
+            emit(Tok::end, 0, last, last);
             break;
         }
         const char c = s_[pos_];

@@ -90,6 +90,13 @@ const Invalid kInvalid[] = {
     {"x = )\n", "unmatched ')'", 4},
     {"if x\n    pass\n", "expected ':'", 4},
     {"if x:\npass\n", "expected an indented block", 6},
+    // At the end of the text the error stands before the last line's end,
+    // on the last line (CPython: 2:9, 4:1, 3:10, 1:9, 2:9).
+    {"x = 1\nclass C:\n", "expected an indented block", 14},
+    {"x = 1\nclass C:\n\n\n", "expected an indented block", 16},
+    {"def f():\n    x = 1\n    if y:\n", "expected an indented block", 28},
+    {"class C:\r\n", "expected an indented block", 8},
+    {"x = 1\nclass C:", "expected an indented block", 14},
     {" x = 1\n", "unexpected indent", 0},
     {"if x:\n    a\n  b\n", "unindent does not match any outer indentation level", 12},
     {"if x:\n\ta\n        b\n", "inconsistent use of tabs and spaces in indentation", 9},
