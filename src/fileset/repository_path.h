@@ -8,7 +8,8 @@
 namespace vossik {
 
 // `rest` alone when `directory` is the root ("" or "."), else
-// "directory/rest".
+// "directory/rest"; an empty `rest` gives the directory itself ("" for the
+// root).
 [[nodiscard]] std::string join_repository_path(std::string_view directory, std::string_view rest);
 
 }  // namespace vossik

@@ -139,14 +139,18 @@ def run_exchange(tree, **kwargs):
 
 
 def test_request_exchange_ends_with_the_same_result_as_full_contents():
-    result, batches = run_exchange(REPOSITORY)
+    # Python sources are asked for only where the caller's script patterns
+    # point: here the FastAPI entry file.
+    hints = {"script_patterns": ["main.py"]}
+    result, batches = run_exchange(REPOSITORY, hints=hints)
     assert batches[0] == [
         (".gitignore", "ignore rules", 0),
         ("build/.gitignore", "ignore rules", 0),
         ("logs/.gitignore", "ignore rules", 0),
     ]
     assert result.completeness == "complete"
-    everything = _vossik.analyze(inventory(REPOSITORY), REPOSITORY)
+    assert result.applications[0].entrypoint.as_string == "main:app"
+    everything = _vossik.analyze(inventory(REPOSITORY), REPOSITORY, hints=hints)
     assert json.loads(result.to_json()) == json.loads(everything.to_json())
 
 

@@ -32,7 +32,10 @@ TEST(PythonApplications, OneRecordPerCandidateWithTheRealDetectors) {
     Strings declared;
     for (const DeclaredDep& dep : records[1].dependencies.declared) declared.push_back(dep.name + "@" + dep.source.path);
     EXPECT_EQ(declared, (Strings{"flask@backend/requirements.txt", "gunicorn@shared/base.txt"}));
-    for (const PythonAppRecord& record : records) EXPECT_TRUE(record.diagnostics.empty()) << record.application_dir;
+    // The hint reaches the root alone, where no module file matches it.
+    ASSERT_EQ(records[0].diagnostics.size(), 1u);
+    EXPECT_EQ(records[0].diagnostics[0].code, "VX503");
+    EXPECT_TRUE(records[1].diagnostics.empty());
 }
 
 TEST(PythonApplications, NothingPythonGivesNoRecords) {

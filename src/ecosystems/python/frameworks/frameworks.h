@@ -1,7 +1,7 @@
-// The Django and Flask detectors and the two lookups that every framework
-// detector shares: all declarations of one package, and the evidence that a
-// string scan of setup.py gives. Nothing is imported or executed; the only
-// file read here is Django's manage.py.
+// The Django, Flask and FastAPI detectors and the two lookups that every
+// framework detector shares: all declarations of one package, and the
+// evidence that a string scan of setup.py gives. Nothing is imported or
+// executed: Django's manage.py is read as text, FastAPI's sources are parsed.
 #pragma once
 
 #include <span>
@@ -18,6 +18,11 @@ namespace vossik {
 // in python_app.h: each reports its framework when a declaration names it
 // (Django also when manage.py sets DJANGO_SETTINGS_MODULE), adds setup.py
 // mentions as evidence, and returns no findings and no diagnostics.
+//
+// `analyze_fastapi_application`, declared there too, reports FastAPI when a
+// declaration names it and finds the application object: the caller's hint,
+// else pyproject.toml's [tool.fastapi] entrypoint, else static discovery;
+// its one finding carries the entrypoint and a graded confidence.
 
 // Every declaration named exactly `name` (already normalised), from every
 // source, in list order. `declared` must be sorted by name, bytewise, so that
@@ -31,5 +36,10 @@ namespace vossik {
 [[nodiscard]] std::vector<Evidence> marker_file_evidence(const std::vector<std::string>& setup_py_frameworks,
                                                          const std::string& setup_py_path,
                                                          std::span<const std::string_view> names);
+
+// Whether one of the FastAPI declarations is on the evident install path:
+// a "project" dependency, or uv's default "dev" group under uv.
+[[nodiscard]] bool runtime_dependency_groups(std::span<const DeclaredDep> declarations,
+                                             std::string_view package_manager);
 
 }  // namespace vossik
