@@ -255,9 +255,8 @@ def test_monorepo_keeps_only_framework_applications(run):
     assert app.application_dir == "services/api"
     assert technologies(app)[0] == ("flask", "framework", "primary", "high")
     # The development file includes requirements.txt; the declaration is
-    # reported once, where its line stands. (`scan` also looks for a FastAPI
-    # object and notes app.py, the conventional entry file, as binding none.)
-    assert [(e.path, e.detail) for e in app.evidence if e.kind == "dependency-declared"] == [
+    # reported once, where its line stands.
+    assert [(e.path, e.detail) for e in app.evidence] == [
         ("services/api/requirements.txt", "Flask[async]>=3.0 in `project`")
     ]
     (python_deps,) = app.dependencies

@@ -246,6 +246,8 @@ TEST(FastapiDetector, NoApplicationObject) {
     EXPECT_EQ(codes(declared.findings[0].diagnostics), Strings{"VX103 ."});
     EXPECT_EQ(declared.findings[0].diagnostics[0].message, "fastapi dependency declared but no app object found");
     EXPECT_EQ(codes(declared.diagnostics), Strings{"VX104 ."});
+    ASSERT_EQ(declared.evidence.size(), 2u);
+    EXPECT_EQ(declared.evidence[1].kind, "filename-convention");
     EXPECT_EQ(declared.diagnostics[0].message, "APIRouter usage found but no FastAPI app (router-only)");
 
     auto plain_files = inventory({{"main.py", "import os\n"}});
@@ -259,6 +261,9 @@ TEST(FastapiDetector, NoApplicationObject) {
     EXPECT_FALSE(undeclared.framework);
     EXPECT_TRUE(undeclared.findings.empty());
     EXPECT_EQ(codes(undeclared.diagnostics), Strings{"VX104 ."});
+    // Where FastAPI is neither declared nor found, that main.py binds no
+    // application object says nothing about the application.
+    EXPECT_TRUE(undeclared.evidence.empty());
 }
 
 // An inventory is searched only for an application that declares FastAPI
