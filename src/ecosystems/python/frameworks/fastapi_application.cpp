@@ -99,7 +99,8 @@ FrameworkDetection analyze_fastapi_application(const PythonDetectorContext& cont
     }
     if (declared && !installable) {
         for (const DeclaredDep& dep : declarations) {
-            detection.diagnostics.push_back(dependency_off_install_path_diagnostic(context.display_dir, kFastapi, dep.group));
+            detection.diagnostics.push_back(
+                dependency_off_install_path_diagnostic(context.display_dir, kFastapi, dep.group));
         }
         detection.diagnostics.push_back(no_installable_source_diagnostic(context.display_dir, kFastapi));
     }

@@ -81,7 +81,8 @@ FastapiDiscovery discover_fastapi_entrypoint(FileSet& files, std::string_view ap
         Evidence evidence;
         evidence.kind = "filename-convention";
         evidence.path = join_repository_path(app_dir, conventional);
-        evidence.detail = "conventional entry file exists but binds no app object; production discovery would stop here";
+        evidence.detail =
+            "conventional entry file exists but binds no app object; production discovery would stop here";
         discovery.evidence.push_back(std::move(evidence));
         candidates.assign(kConventionalFiles.begin(), kConventionalFiles.end());
         break;
@@ -91,7 +92,9 @@ FastapiDiscovery discover_fastapi_entrypoint(FileSet& files, std::string_view ap
     candidates.insert(candidates.end(), std::make_move_iterator(packaged.begin()),
                       std::make_move_iterator(packaged.end()));
     const std::size_t under_dir = app_dir.empty() ? 0 : app_dir.size() + 1;
-    for (std::string& match : file_set_script_hint_matches(files, app_dir)) candidates.push_back(match.substr(under_dir));
+    for (std::string& match : file_set_script_hint_matches(files, app_dir)) {
+        candidates.push_back(match.substr(under_dir));
+    }
 
     std::set<std::string, std::less<>> tried;
     for (const std::string& candidate : candidates) {

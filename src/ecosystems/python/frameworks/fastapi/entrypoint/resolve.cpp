@@ -61,7 +61,9 @@ ModuleLocation locate_module(const FileSet& files, std::string_view app_dir, std
 
     std::vector<std::string_view> parts{components.empty() ? std::string_view() : components.back()};
     std::size_t k = components.empty() ? 0 : components.size() - 1;
-    const auto prefix_of = [&](std::size_t count) { return count == 0 ? rest.substr(0, 0) : rest.substr(0, ends[count - 1]); };
+    const auto prefix_of = [&](std::size_t count) {
+        return count == 0 ? rest.substr(0, 0) : rest.substr(0, ends[count - 1]);
+    };
     while (k > 0) {
         const std::string init = join_repository_path(app_dir, std::string(prefix_of(k)) + "/__init__.py");
         if (!files.inventory.contains(init)) break;
@@ -110,7 +112,9 @@ std::optional<ResolvedEntrypoint> resolve_fastapi_app_objects(std::string_view a
         resolved.evidence.push_back(std::move(runner_up));
     }
 
-    if (resolved.is_factory) resolved.diagnostics.push_back(factory_only_entrypoint_diagnostic(path, resolved.attribute));
+    if (resolved.is_factory) {
+        resolved.diagnostics.push_back(factory_only_entrypoint_diagnostic(path, resolved.attribute));
+    }
     if (origin == EntrypointOrigin::discovery_candidate) {
         resolved.diagnostics.push_back(
             entrypoint_not_discoverable_diagnostic(path, resolved.module + ":" + resolved.attribute));

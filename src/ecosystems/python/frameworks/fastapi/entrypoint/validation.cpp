@@ -56,7 +56,9 @@ std::vector<ModuleFile> module_files(std::string_view app_dir, std::string_view 
 void request_entrypoint_module_files(FileSet& files, std::string_view app_dir, std::string_view value) {
     const std::size_t colon = value.find(':');
     if (colon == std::string_view::npos) return;
-    for (ModuleFile& file : module_files(app_dir, value.substr(0, colon))) file_set_mark_wanted(files, std::move(file.path));
+    for (ModuleFile& file : module_files(app_dir, value.substr(0, colon))) {
+        file_set_mark_wanted(files, std::move(file.path));
+    }
 }
 
 EntrypointValidation validate_fastapi_entrypoint(FileSet& files, std::string_view app_dir, std::string_view value,
@@ -70,8 +72,9 @@ EntrypointValidation validate_fastapi_entrypoint(FileSet& files, std::string_vie
     if (!is_dotted_name(module) || !is_python_identifier(attribute)) return module_not_found(value);
 
     std::vector<ModuleFile> candidates = module_files(app_dir, module);
-    const auto file = std::find_if(candidates.begin(), candidates.end(),
-                                   [&](const ModuleFile& candidate) { return files.inventory.contains(candidate.path); });
+    const auto file = std::find_if(candidates.begin(), candidates.end(), [&](const ModuleFile& candidate) {
+        return files.inventory.contains(candidate.path);
+    });
     if (file == candidates.end()) return module_not_found(value);
     const std::optional<std::string> text = file_set_read(files, file->path);
     if (!text) return module_not_found(value);
