@@ -3,8 +3,10 @@
 
 Generates a Python service tree of 5,000 files with one FastAPI application
 (the app package with its routers, models, services and schemas, tests,
-migrations, scripts and documentation), then measures on a warm cache, best
-of several interleaved runs:
+migrations and documentation), then measures on a warm cache, best of
+several interleaved runs, the CPU time of the calling thread (the scan runs
+on it, so this is the scan's own time, however busy the machine is) and the
+wall time of:
 
   scan        `_vossik.scan` of the tree
   node only   the same scan with ecosystems=["node"], so that no Python
@@ -25,6 +27,7 @@ import ctypes
 import os
 import struct
 import tempfile
+import time
 from pathlib import Path
 
 from support import best_of, import_module
@@ -158,7 +161,7 @@ class OpenedFiles:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--runs", type=int, default=40)
     args = parser.parse_args()
     vossik = import_module()
 
@@ -173,12 +176,13 @@ def main():
               f"{entrypoint.source})")
 
         # Interleaved rounds, so that a change of machine load meets both.
-        full, node_only = float("inf"), float("inf")
-        for _ in range(args.runs):
-            full = min(full, best_of(1, lambda: vossik.scan(root)))
-            node_only = min(node_only, best_of(1, lambda: vossik.scan(root, ecosystems=["node"])))
-        print(f"scan {full * 1e3:8.2f} ms, node only {node_only * 1e3:8.2f} ms, "
-              f"ratio {full / node_only:5.3f} (target <= 1.10)")
+        for clock_name, clock in (("thread CPU", time.thread_time), ("wall", time.perf_counter)):
+            full, node_only = float("inf"), float("inf")
+            for _ in range(args.runs):
+                full = min(full, best_of(1, lambda: vossik.scan(root), clock))
+                node_only = min(node_only, best_of(1, lambda: vossik.scan(root, ecosystems=["node"]), clock))
+            print(f"{clock_name:>10} time: scan {full * 1e3:7.2f} ms, node only {node_only * 1e3:7.2f} ms, "
+                  f"ratio {full / node_only:5.3f} (target <= 1.10)")
 
         watcher = OpenedFiles(root)
         try:

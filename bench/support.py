@@ -36,13 +36,14 @@ def import_module():
     return _vossik
 
 
-def best_of(runs, action):
-    """The fastest of `runs` calls of `action`, in seconds."""
+def best_of(runs, action, clock=time.perf_counter):
+    """The fastest of `runs` calls of `action`, in seconds of `clock` (wall
+    time unless another clock is given)."""
     best = float("inf")
     for _ in range(runs):
-        start = time.perf_counter()
+        start = clock()
         action()
-        best = min(best, time.perf_counter() - start)
+        best = min(best, clock() - start)
     return best
 
 
