@@ -59,6 +59,8 @@ ModuleLocation locate_module(const FileSet& files, std::string_view app_dir, std
     }
     if (components.back() == "__init__") components.pop_back();
 
+    // The module's own name, then each package directory above it, so that
+    // `parts` holds the dotted name backwards.
     std::vector<std::string_view> parts{components.empty() ? std::string_view() : components.back()};
     std::size_t k = components.empty() ? 0 : components.size() - 1;
     const auto prefix_of = [&](std::size_t count) {
@@ -67,16 +69,16 @@ ModuleLocation locate_module(const FileSet& files, std::string_view app_dir, std
     while (k > 0) {
         const std::string init = join_repository_path(app_dir, std::string(prefix_of(k)) + "/__init__.py");
         if (!files.inventory.contains(init)) break;
-        parts.insert(parts.begin(), components[k - 1]);
+        parts.push_back(components[k - 1]);
         --k;
     }
 
     ModuleLocation location;
     location.import_root = join_repository_path(app_dir, prefix_of(k));
     if (location.import_root.empty()) location.import_root = ".";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) location.module.push_back('.');
-        location.module.append(parts[i]);
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        if (part != parts.rbegin()) location.module.push_back('.');
+        location.module.append(*part);
     }
     return location;
 }
