@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "base/repo_path.h"
+#include "base/utf8.h"
 #include "fileset/detail/disk_read.h"
 #include "fileset/detail/file_rules.h"
-#include "text/utf8.h"
 
 namespace vossik {
 
@@ -13,7 +14,7 @@ namespace fd = fileset_detail;
 namespace {
 
 bool pattern_matches(const ScriptPattern& pattern, std::string_view path) {
-    return glob::glob_matches(pattern.pattern, pattern.match_file_name ? fd::base_name(path) : path);
+    return glob::glob_matches(pattern.pattern, pattern.match_file_name ? base_name(path) : path);
 }
 
 bool any_pattern_matches(const FileSet& files, std::string_view path) {

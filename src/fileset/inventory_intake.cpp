@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <set>
 
+#include "base/repo_path.h"
+#include "base/utf8.h"
 #include "fileset/detail/file_rules.h"
 #include "fileset/detail/inventory_filter.h"
 #include "fileset/file_set.h"
-#include "text/utf8.h"
 #include "gitignore/ignore_stack.h"
 
 namespace vossik {
@@ -15,20 +16,11 @@ namespace {
 
 using Message = std::optional<std::string>;
 
-bool is_dot_component(std::string_view component) { return component == "." || component == ".."; }
-
-bool has_component(std::string_view path, auto&& predicate) {
-    for (std::size_t start = 0;;) {
-        const auto slash = path.find('/', start);
-        if (predicate(path.substr(start, slash == std::string_view::npos ? slash : slash - start))) return true;
-        if (slash == std::string_view::npos) return false;
-        start = slash + 1;
-    }
-}
+bool is_not_dot_component(std::string_view component) { return component != "." && component != ".."; }
 
 Message check_script_pattern_text(std::string_view text) {
     const bool refused = text.empty() || text.front() == '/' || text.find('\\') != std::string_view::npos ||
-                         has_component(text, is_dot_component);
+                         !for_each_path_component(text, is_not_dot_component);
     if (!refused) return std::nullopt;
     return "invalid script pattern: " + std::string(text);
 }
@@ -123,8 +115,8 @@ Message sort_entries(std::vector<InventoryEntry>& entries, std::vector<Inventory
 std::optional<std::string> check_normalized_path(std::string_view path) {
     const bool normalized =
         !path.empty() && path.front() != '/' && path.find('\\') == std::string_view::npos &&
-        !has_component(path, [](std::string_view component) {
-            return component.empty() || is_dot_component(component);
+        for_each_path_component(path, [](std::string_view component) {
+            return !component.empty() && is_not_dot_component(component);
         });
     if (normalized) return std::nullopt;
     return "file paths must be normalized repository-relative POSIX paths: " + fd::quote_for_message(path);
@@ -155,7 +147,7 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     IntakeState state;
     std::vector<gitignore::IgnoreFile> ignore_files;
     for (InventoryEntry* entry : by_path) {
-        if (fd::base_name(entry->path) != ".gitignore") continue;
+        if (base_name(entry->path) != ".gitignore") continue;
         if (max_depth && fd::path_depth(entry->path) > *max_depth) continue;
         read_ignore_file(entry->path, entry->size, contents, max_file_bytes, state, ignore_files);
     }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/repo_path.h"
 #include "diagnostics/diagnostics.h"
 #include "pipeline/pipeline.h"
 
@@ -22,35 +23,11 @@ ResolvedApplicationDir resolve_application_dir(std::string_view application_dir,
     std::string slashed(application_dir);
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
 
-    std::vector<std::string_view> kept;
-    bool climbs_out = false;
-    for (std::size_t start = 0; start <= slashed.size();) {
-        const auto slash = std::min(slashed.find('/', start), slashed.size());
-        const std::string_view segment = std::string_view(slashed).substr(start, slash - start);
-        if (segment == "..") {
-            if (kept.empty()) {
-                climbs_out = true;
-            } else {
-                kept.pop_back();
-            }
-        } else if (!segment.empty() && segment != ".") {
-            kept.push_back(segment);
-        }
-        start = slash + 1;
+    const NormalizedPath normalized = normalize_path(slashed);
+    if (normalized.climbs_out || is_absolute(slashed)) {
+        return {std::nullopt, catalogue_diagnostic(kVX501, {application_dir})};
     }
-    if (climbs_out || is_absolute(slashed)) return {std::nullopt, catalogue_diagnostic(kVX501, {application_dir})};
-
-    std::string normalized;
-    for (const std::string_view segment : kept) {
-        if (!normalized.empty()) normalized.push_back('/');
-        normalized.append(segment);
-    }
-    const std::string_view origin = scan_origin == "." ? std::string_view{} : scan_origin;
-    std::string resolved(origin);
-    if (!normalized.empty()) {
-        if (!resolved.empty()) resolved.push_back('/');
-        resolved += normalized;
-    }
+    std::string resolved = join_repository_path(scan_origin, normalized.path);
     // A directory exists in the inventory only through the files below it.
     if (file_set_entries_under(files, resolved).empty()) {
         return {std::nullopt, catalogue_diagnostic(kVX500, {application_dir})};

@@ -1,4 +1,4 @@
-#include "text/utf8.h"
+#include "base/utf8.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/upload_root.h"
 #include "walk/walk.h"

@@ -9,8 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "base/utf8.h"
 #include "fileset/pruned_directories.h"
-#include "text/utf8.h"
 #include "walk/detail/directory.h"
 #include "walk/detail/ignore_files.h"
 

@@ -1,7 +1,7 @@
 #include <utility>
 
+#include "base/white_space.h"
 #include "ecosystems/assembly/assembly.h"
-#include "text/white_space.h"
 
 namespace vossik {
 

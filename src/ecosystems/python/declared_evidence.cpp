@@ -1,5 +1,6 @@
 #include <string>
 
+#include "base/repo_path.h"
 #include "ecosystems/python/python_app.h"
 
 namespace vossik {
@@ -13,9 +14,11 @@ Evidence evidence_from_declared_dep(const DeclaredDep& dep) {
 }
 
 bool path_within_dir(std::string_view path, std::string_view dir) {
-    if (path == ".") path = {};
-    if (dir.empty() || dir == ".") return path.empty();
-    return path == dir || (path.size() > dir.size() && path.starts_with(dir) && path[dir.size()] == '/');
+    path = root_as_empty(path);
+    dir = root_as_empty(dir);
+    // Below the root lies everything, but here the root holds only itself.
+    if (dir.empty()) return path.empty();
+    return path_is_within(path, dir);
 }
 
 }  // namespace vossik

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/owned_fd.h"
+#include "base/repo_path.h"
 #include "fileset/file_set.h"
 
 namespace vossik::fileset_detail {
@@ -19,59 +21,22 @@ namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// Owns one descriptor for the length of a scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-int retry_open(auto&& open_call) {
-    int fd = -1;
-    do {
-        fd = open_call();
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 int open_with_resolver(int root_fd, const std::string& relative, bool follow_symlinks) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(kReadFlags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     if (!follow_symlinks) how.resolve |= RESOLVE_NO_SYMLINKS;
-    return retry_open(
+    return retry_on_interrupt(
         [&] { return static_cast<int>(::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how)); });
 }
 
 // Splits at "/" and refuses anything that could step outside or is empty.
 bool split_components(std::string_view relative, std::vector<std::string>& components) {
-    std::size_t start = 0;
-    while (true) {
-        const auto slash = relative.find('/', start);
-        const std::string_view component =
-            relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    return for_each_path_component(relative, [&](std::string_view component) {
         if (component.empty() || component == "." || component == "..") return false;
         components.emplace_back(component);
-        if (slash == std::string_view::npos) return true;
-        start = slash + 1;
-    }
+        return true;
+    });
 }
 
 std::optional<std::string> descriptor_target(int fd) {
@@ -88,25 +53,23 @@ int open_by_components(int root_fd, std::string_view relative, bool follow_symli
     if (follow_symlinks) {
         // Links may be followed anywhere; what counts is where the opened
         // file lies, which the kernel tells through the descriptor's name.
-        Descriptor file(retry_open([&] { return ::openat(root_fd, std::string(relative).c_str(), kReadFlags); }));
-        if (file.get() < 0) return -1;
+        OwnedFd file(retry_on_interrupt([&] { return ::openat(root_fd, std::string(relative).c_str(), kReadFlags); }));
+        if (!file) return -1;
         const auto root_path = descriptor_target(root_fd);
         const auto file_path = descriptor_target(file.get());
-        if (!root_path || !file_path) return -1;
-        const std::string prefix = *root_path == "/" ? "/" : *root_path + "/";
-        if (!file_path->starts_with(prefix)) return -1;
+        if (!root_path || !file_path || !path_lies_under(*file_path, *root_path)) return -1;
         return file.release();
     }
-    Descriptor dir(-1);
+    OwnedFd dir;
     int dir_fd = root_fd;
     for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        const int next = retry_open(
+        const int next = retry_on_interrupt(
             [&] { return ::openat(dir_fd, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
         if (next < 0) return -1;
         dir.reset(next);
         dir_fd = next;
     }
-    return retry_open([&] { return ::openat(dir_fd, components.back().c_str(), kReadFlags | O_NOFOLLOW); });
+    return retry_on_interrupt([&] { return ::openat(dir_fd, components.back().c_str(), kReadFlags | O_NOFOLLOW); });
 }
 
 }  // namespace
@@ -115,8 +78,8 @@ int open_beneath(const std::filesystem::path& root, std::string_view relative, b
                  BeneathStrategy strategy) {
     if (relative.empty() || relative.find('\0') != std::string_view::npos) return -1;
     // The root itself is the caller's choice and may be reached through links.
-    Descriptor root_fd(retry_open([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (root_fd.get() < 0) return -1;
+    const OwnedFd root_fd(retry_on_interrupt([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!root_fd) return -1;
     if (strategy == BeneathStrategy::automatic) {
         const int fd = open_with_resolver(root_fd.get(), std::string(relative), follow_symlinks);
         if (fd >= 0) return fd;
@@ -133,7 +96,7 @@ int open_beneath(const std::filesystem::path& root, std::string_view relative, b
 }
 
 int open_for_read(const std::filesystem::path& path) {
-    return retry_open([&] { return ::open(path.c_str(), kReadFlags); });
+    return retry_on_interrupt([&] { return ::open(path.c_str(), kReadFlags); });
 }
 
 
@@ -144,8 +107,8 @@ namespace vossik {
 using namespace fileset_detail;
 
 std::optional<std::string> read_regular_file_capped(int fd) {
-    Descriptor file(fd);
-    if (file.get() < 0) return std::nullopt;
+    const OwnedFd file(fd);
+    if (!file) return std::nullopt;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     // One byte past the cap tells a file that is too large; nothing further is

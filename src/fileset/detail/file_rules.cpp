@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 namespace vossik::fileset_detail {
 
@@ -63,11 +63,6 @@ bool is_unprintable(char32_t cp) {
 
 }  // namespace
 
-std::string_view base_name(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::uint64_t path_depth(std::string_view path) {
     return static_cast<std::uint64_t>(std::count(path.begin(), path.end(), '/'));
 }
@@ -96,15 +91,9 @@ RequestClass classify_file_request(std::string_view path) {
 }
 
 bool dir_of_named_file(std::string_view path, std::string_view name, std::string_view& dir) {
-    if (path == name) {
-        dir = {};
-        return true;
-    }
-    if (path.size() > name.size() && path.ends_with(name) && path[path.size() - name.size() - 1] == '/') {
-        dir = path.substr(0, path.size() - name.size() - 1);
-        return true;
-    }
-    return false;
+    if (base_name(path) != name) return false;
+    dir = parent_path(path);
+    return true;
 }
 
 std::string quote_for_message(std::string_view text) {

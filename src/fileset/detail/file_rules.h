@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/repo_path.h"
 #include "fileset/file_set.h"
 
 namespace vossik::fileset_detail {
-
-std::string_view base_name(std::string_view path);
 
 // Number of "/" in a path: its depth below the root.
 std::uint64_t path_depth(std::string_view path);

@@ -1,6 +1,6 @@
 #include "glob/detail/utf8.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 namespace vossik::glob::detail {
 

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <utility>
 
-#include "fileset/repository_path.h"
-#include "text/white_space.h"
+#include "base/repo_path.h"
+#include "base/white_space.h"
 
 namespace vossik {
 namespace {
@@ -65,13 +65,9 @@ void sort_and_dedup(std::vector<VersionPin>& pins) {
 }  // namespace
 
 std::vector<std::string> ancestor_directories(std::string_view dir) {
-    if (dir == ".") dir = {};
+    dir = root_as_empty(dir);
     std::vector<std::string> dirs;
-    while (!dir.empty()) {
-        dirs.emplace_back(dir);
-        std::size_t slash = dir.rfind('/');
-        dir = slash == std::string_view::npos ? std::string_view() : dir.substr(0, slash);
-    }
+    for (; !dir.empty(); dir = parent_path(dir)) dirs.emplace_back(dir);
     dirs.emplace_back();
     return dirs;
 }

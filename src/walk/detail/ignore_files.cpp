@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "base/repo_path.h"
 #include "fileset/file_set.h"
-#include "fileset/repository_path.h"
 
 namespace vossik::walk_detail {
 

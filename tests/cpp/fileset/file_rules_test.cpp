@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "fileset/detail/file_rules.h"
 #include "fileset/file_set.h"
-#include "text/utf8.h"
 
 namespace vossik {
 namespace {

@@ -254,12 +254,5 @@ TEST(RequirementsFile, MissingAndRequestedFilesAddNothing) {
     EXPECT_TRUE(file_set_is_requested(*files, "later.txt"));
 }
 
-TEST(RequirementsFile, PathNormalisation) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a/./b/../c.txt", "a/c.txt"}, {"../../x.txt", "x.txt"}, {"//a//b/", "a/b"}, {"..", ""}, {"a/..", ""},
-    };
-    for (const auto& [path, normalized] : cases) EXPECT_EQ(normalize_repository_path(path), normalized) << path;
-}
-
 }  // namespace
 }  // namespace vossik

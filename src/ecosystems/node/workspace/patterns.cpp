@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "base/repo_path.h"
+
 namespace vossik {
 namespace {
 
@@ -22,13 +24,7 @@ std::string invalid_glob_message(std::string_view raw, std::string_view reason) 
 }
 
 bool escapes_root(std::string_view pattern) {
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = pattern.find('/', start);
-        if (pattern.substr(start, slash - start) == "..") return true;
-        if (slash == std::string_view::npos) return false;
-        start = slash + 1;
-    }
+    return !for_each_path_component(pattern, [](std::string_view component) { return component != ".."; });
 }
 
 }  // namespace

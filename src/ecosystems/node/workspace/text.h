@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "text/white_space.h"
+#include "base/white_space.h"
 
 namespace vossik {
 

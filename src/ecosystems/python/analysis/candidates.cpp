@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ecosystems/python/analysis/detail/paths.h"
+#include "base/repo_path.h"
 #include "ecosystems/python/analysis/python_analysis.h"
 
 namespace vossik {
@@ -21,7 +21,7 @@ public:
         nodes_.emplace_back();
         for (const std::string& dir : directories) {
             std::size_t node = 0;
-            for_each_component(dir, [&](std::string_view component) {
+            for_each_path_component(dir, [&](std::string_view component) {
                 const auto [child, added] = nodes_[node].children.try_emplace(component, nodes_.size());
                 node = child->second;
                 if (added) nodes_.emplace_back();
@@ -36,7 +36,7 @@ public:
     bool covers(std::string_view dir) const {
         std::size_t node = 0;
         bool covered = false;
-        const bool reached_end = for_each_component(dir, [&](std::string_view component) {
+        const bool reached_end = for_each_path_component(dir, [&](std::string_view component) {
             const auto child = nodes_[node].children.find(component);
             if (child == nodes_[node].children.end()) return false;
             node = child->second;
@@ -51,20 +51,6 @@ private:
         std::map<std::string_view, std::size_t, std::less<>> children;
         bool holds_pyproject = false;
     };
-
-    // Calls `step` for each "/"-separated component until it returns false;
-    // true when every component was stepped through.
-    template <class Step>
-    static bool for_each_component(std::string_view dir, Step step) {
-        std::size_t start = 0;
-        while (start < dir.size()) {
-            std::size_t end = dir.find('/', start);
-            if (end == std::string_view::npos) end = dir.size();
-            if (!step(dir.substr(start, end - start))) return false;
-            start = end + 1;
-        }
-        return true;
-    }
 
     std::vector<Node> nodes_;
 };
@@ -92,7 +78,7 @@ std::vector<PythonCandidate> find_python_candidates(const FileSet& files,
     std::vector<PythonCandidate> candidates;
     for (const std::string& dir : directories) {
         PythonCandidate candidate{dir, std::nullopt};
-        const bool gets_hint = application_dir ? detail::root_as_empty(*application_dir) == dir
+        const bool gets_hint = application_dir ? root_as_empty(*application_dir) == dir
                                                : path_within_dir(scan_origin, dir);
         if (gets_hint) candidate.entrypoint_hint = entrypoint;
         candidates.push_back(std::move(candidate));

@@ -4,11 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/repo_path.h"
 #include "diagnostics/diagnostics.h"
-#include "ecosystems/python/analysis/detail/paths.h"
 #include "ecosystems/python/analysis/python_analysis.h"
 #include "ecosystems/python/sources/dependency_sources.h"
-#include "fileset/repository_path.h"
 #include "pep440/pep440.h"
 #include "pipeline/version_files/version_files.h"
 
@@ -129,7 +128,7 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
                                               const std::optional<std::string>& entrypoint_hint,
                                               std::span<const PythonDetector> detectors,
                                               RequirementsBudget& budget) {
-    const std::string directory(detail::root_as_empty(directory_text));
+    const std::string directory(root_as_empty(directory_text));
     const std::string display_dir = directory.empty() ? "." : directory;
     const PythonManifestScan scan = collect_python_manifests(files, directory);
 

@@ -2,10 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "ecosystems/python/analysis/detail/paths.h"
+#include "base/repo_path.h"
 #include "ecosystems/python/analysis/python_analysis.h"
 #include "ecosystems/python/sources/dependency_sources.h"
-#include "fileset/repository_path.h"
 
 namespace vossik {
 namespace {
@@ -34,7 +33,7 @@ void for_each_file_in(const FileSet& files, std::string_view directory, Visit vi
 }  // namespace
 
 PythonManifestScan collect_python_manifests(FileSet& files, std::string_view directory) {
-    directory = detail::root_as_empty(directory);
+    directory = root_as_empty(directory);
     PythonManifestScan scan;
     const auto add_if_listed = [&](std::string_view name, std::string_view kind) {
         std::string path = join_repository_path(directory, name);

@@ -2,9 +2,9 @@
 #include <string>
 #include <utility>
 
+#include "base/repo_path.h"
 #include "ecosystems/python/frameworks/detail/declared_framework.h"
 #include "fileset/file_set.h"
-#include "fileset/repository_path.h"
 
 namespace vossik {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "text/white_space.h"
+#include "base/white_space.h"
 
 namespace vossik {
 namespace {

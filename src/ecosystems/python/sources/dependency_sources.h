@@ -83,11 +83,6 @@ void parse_requirements_file(FileSet& files, std::string_view path, int depth,
                              std::vector<DeclaredDep>& out, std::set<std::string, std::less<>>& visited,
                              RequirementsBudget& budget);
 
-// "a/./b/../c" -> "a/c": empty and "." pieces dropped, ".." removing the
-// piece before it (and nothing at the top, so the result never leaves the
-// root).
-[[nodiscard]] std::string normalize_repository_path(std::string_view path);
-
 // "group:<path>" for a development requirements file (a word of its name is
 // dev, doc, docs, lint, test or tests), else "project".
 [[nodiscard]] std::string requirements_file_group(std::string_view normalized_path);

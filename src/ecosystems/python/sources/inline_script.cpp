@@ -2,10 +2,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/white_space.h"
 #include "ecosystems/python/sources/dependency_sources.h"
 #include "ecosystems/python/sources/detail/declare.h"
 #include "ecosystems/python/sources/detail/lines.h"
-#include "text/white_space.h"
 #include "toml/toml.h"
 
 namespace vossik {

@@ -3,10 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/repo_path.h"
+#include "base/white_space.h"
 #include "ecosystems/python/sources/dependency_sources.h"
 #include "ecosystems/python/sources/detail/declare.h"
 #include "ecosystems/python/sources/detail/lines.h"
-#include "text/white_space.h"
 
 namespace vossik {
 namespace {
@@ -51,31 +52,8 @@ std::optional<std::string_view> egg_name(std::string_view line) {
 
 }  // namespace
 
-std::string normalize_repository_path(std::string_view path) {
-    std::vector<std::string_view> kept;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view piece = path.substr(start, end - start);
-        if (piece == "..") {
-            if (!kept.empty()) kept.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            kept.push_back(piece);
-        }
-        start = end + 1;
-    }
-    std::string joined;
-    for (const std::string_view piece : kept) {
-        if (!joined.empty()) joined.push_back('/');
-        joined.append(piece);
-    }
-    return joined;
-}
-
 std::string requirements_file_group(std::string_view normalized_path) {
-    const std::size_t slash = normalized_path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? normalized_path : normalized_path.substr(slash + 1);
+    const std::string_view name = base_name(normalized_path);
     std::string word;
     const auto is_dev_word = [](const std::string& w) {
         return w == "dev" || w == "doc" || w == "docs" || w == "lint" || w == "test" || w == "tests";
@@ -106,7 +84,8 @@ void parse_requirements_files(FileSet& files, const std::vector<std::string>& pa
 void parse_requirements_file(FileSet& files, std::string_view path, int depth, std::vector<DeclaredDep>& out,
                              std::set<std::string, std::less<>>& visited, RequirementsBudget& budget) {
     if (depth > kMaxRequirementsIncludeDepth) return;
-    const std::string normalized = normalize_repository_path(path);
+    // The result never leaves the root: a ".." at the top is dropped.
+    const std::string normalized = normalize_path(path).path;
     if (!visited.insert(normalized).second || budget.bytes_left == 0) return;
     const std::optional<std::string> text = file_set_read(files, normalized);
     if (!text) return;
@@ -122,16 +101,13 @@ void parse_requirements_file(FileSet& files, std::string_view path, int depth, s
         detail::declare(out, requirement, group, normalized);
         budget.declarations_left -= out.size() - before;
     };
-    const std::size_t slash = normalized.rfind('/');
-    const std::string_view directory =
-        slash == std::string::npos ? std::string_view() : std::string_view(normalized).substr(0, slash);
+    const std::string_view directory = parent_path(normalized);
 
     detail::for_each_line(join_continued_lines(*text), [&](std::string_view line) {
         line = trim_unicode_white_space(line.substr(0, line.find(" #")));
         if (line.empty() || line.starts_with('#')) return true;
         if (const auto name = included_name(line)) {
-            const std::string include = directory.empty() ? std::string(*name) : std::string(directory) + "/" + std::string(*name);
-            parse_requirements_file(files, include, depth + 1, out, visited, budget);
+            parse_requirements_file(files, join_repository_path(directory, *name), depth + 1, out, visited, budget);
         } else if (line.starts_with('-')) {
             if (const auto egg = egg_name(line)) declare(*egg);
         } else {

@@ -3,9 +3,9 @@
 #include <set>
 #include <utility>
 
+#include "base/repo_path.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint/entrypoint.h"
 #include "fileset/file_set.h"
-#include "fileset/repository_path.h"
 
 namespace vossik {
 namespace {

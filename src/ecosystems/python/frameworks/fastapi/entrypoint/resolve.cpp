@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/repo_path.h"
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint/detail/reexport.h"
 #include "ecosystems/python/frameworks/fastapi/entrypoint/entrypoint.h"
 #include "fileset/file_set.h"
-#include "fileset/repository_path.h"
 
 namespace vossik {
 namespace {

@@ -4,8 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "base/repo_path.h"
 #include "fileset/file_set.h"
-#include "fileset/repository_path.h"
 
 namespace vossik::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/white_space.h"
+#include "base/white_space.h"
 
 namespace vossik {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/white_space.h"
+#include "base/white_space.h"
 
 namespace {
 

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/repo_path.h"
+
+namespace vossik {
+namespace {
+
+TEST(RepoPath, JoinParentAndBaseName) {
+    struct Case {
+        std::string_view dir, name, joined;
+    };
+    for (const Case c : {Case{"", "a.txt", "a.txt"}, Case{".", "a.txt", "a.txt"}, Case{"apps/web", "a.txt", "apps/web/a.txt"},
+                         Case{"apps", "requirements/dev.txt", "apps/requirements/dev.txt"},
+                         Case{"apps", "", "apps"}, Case{".", "", ""}}) {
+        EXPECT_EQ(join_repository_path(c.dir, c.name), c.joined) << c.dir;
+    }
+    EXPECT_EQ(parent_path("a/b/c"), "a/b");
+    EXPECT_EQ(parent_path("a"), "");
+    EXPECT_EQ(parent_path(""), "");
+    EXPECT_EQ(base_name("a/b/c.txt"), "c.txt");
+    EXPECT_EQ(base_name("c.txt"), "c.txt");
+    EXPECT_EQ(base_name("a/"), "");
+}
+
+TEST(RepoPath, LiesUnderNeedsAWholeComponent) {
+    struct Case {
+        std::string_view path, dir;
+        bool under, within;
+    };
+    for (const Case c : {
+             Case{"apps/api", "apps", true, true},
+             Case{"apps", "apps", false, true},
+             Case{"apps2", "apps", false, false},
+             Case{"apps2/x", "apps", false, false},
+             Case{"apps", "apps/api", false, false},
+             Case{"a", "", true, true},
+             Case{"", "", false, true},
+             Case{"/srv/repo/x", "/srv/repo", true, true},
+             Case{"/srv/repository", "/srv/repo", false, false},
+             Case{"/x", "/", true, true},
+             Case{"/", "/", false, true},
+         }) {
+        EXPECT_EQ(path_lies_under(c.path, c.dir), c.under) << c.path << " under " << c.dir;
+        EXPECT_EQ(path_is_within(c.path, c.dir), c.within) << c.path << " within " << c.dir;
+    }
+}
+
+TEST(RepoPath, ComponentsKeepEmptyOnesAndStopWhenAsked) {
+    const auto components = [](std::string_view path) {
+        std::vector<std::string> seen;
+        EXPECT_TRUE(for_each_path_component(path, [&](std::string_view c) {
+            seen.emplace_back(c);
+            return true;
+        }));
+        return seen;
+    };
+    EXPECT_EQ(components(""), std::vector<std::string>{});
+    EXPECT_EQ(components("a"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(components("a//b/"), (std::vector<std::string>{"a", "", "b", ""}));
+    EXPECT_EQ(components("/a"), (std::vector<std::string>{"", "a"}));
+
+    std::vector<std::string_view> visited;
+    EXPECT_FALSE(for_each_path_component("a/../b", [&](std::string_view c) {
+        visited.push_back(c);
+        return c != "..";
+    }));
+    EXPECT_EQ(visited, (std::vector<std::string_view>{"a", ".."}));
+}
+
+TEST(RepoPath, Normalisation) {
+    struct Case {
+        std::string_view path, normalized;
+        bool climbs_out;
+    };
+    for (const Case c : {
+             Case{"a/./b/../c.txt", "a/c.txt", false},
+             Case{"../../x.txt", "x.txt", true},
+             Case{"//a//b/", "a/b", false},
+             Case{"..", "", true},
+             Case{"a/..", "", false},
+             Case{"a/../..", "", true},
+             Case{".", "", false},
+             Case{"", "", false},
+         }) {
+        const NormalizedPath result = normalize_path(c.path);
+        EXPECT_EQ(result.path, c.normalized) << c.path;
+        EXPECT_EQ(result.climbs_out, c.climbs_out) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace vossik
