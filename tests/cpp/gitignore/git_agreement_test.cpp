@@ -2,9 +2,6 @@
 // must give git's verdict for every one, odd syntax included.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "gitignore/gitignore.h"
+#include "temp_tree.h"
 
 namespace vossik::gitignore {
 namespace {
@@ -64,8 +62,8 @@ bool ignored_as_git_does(const Rules& rules, const std::string& path) {
 }
 
 TEST(GitignoreGitAgreement, RandomRulesJudgeRandomPathsAsGitDoes) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vossik-gitignore-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(pattern.data());
+    const vossik::testing::TempTree scratch;
+    const std::filesystem::path& dir = scratch.root();
     const std::string env = "HOME='" + dir.string() + "' XDG_CONFIG_HOME='" + dir.string() +
                             "' GIT_CONFIG_NOSYSTEM=1 ";
     const std::string repo = (dir / "repo").string();
@@ -113,7 +111,6 @@ TEST(GitignoreGitAgreement, RandomRulesJudgeRandomPathsAsGitDoes) {
             ++checked;
         }
     }
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(checked, kRounds * kPathsPerRound);
 }
 

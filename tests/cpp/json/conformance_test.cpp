@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "conformance.h"
 #include "json/json.h"
 
 namespace {
@@ -19,7 +20,9 @@ std::string read_bytes(const fs::path& path) {
 }
 
 TEST(JsonConformance, ParsingCorpusByPrefix) {
-    const fs::path dir = fs::path(VOSSIK_CONFORMANCE_DIR) / "json" / "test_parsing";
+    const auto suite = vossik::testing::conformance_suite("json");
+    if (!suite) GTEST_SKIP() << vossik::testing::missing_suite("json");
+    const fs::path dir = *suite / "test_parsing";
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {

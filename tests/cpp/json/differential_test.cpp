@@ -13,6 +13,7 @@
 
 #include "canonical.h"
 #include "json/json.h"
+#include "temp_tree.h"
 
 namespace {
 
@@ -159,10 +160,8 @@ TEST(JsonDifferential, AgreesWithPythonJsonOnGeneratedDocuments) {
         GTEST_SKIP() << "python3 is not available";
     const fs::path oracle = fs::path(VOSSIK_TEST_DATA_DIR) / "json" / "differential_oracle.py";
     ASSERT_TRUE(fs::exists(oracle)) << oracle;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("vossik_json_differential_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                          "_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
+    vossik::testing::TempTree scratch;
+    const fs::path& dir = scratch.root();
     Generator generator(4242);
     int accepted = 0;
     const int documents = 3000;
@@ -182,11 +181,11 @@ TEST(JsonDifferential, AgreesWithPythonJsonOnGeneratedDocuments) {
     const int status = std::system(command.c_str());
     std::ifstream in(report);
     const std::string output{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(status, 0) << output << "(documents kept in " << dir << ")";
     // The generator must exercise both sides.
     EXPECT_GT(accepted, documents / 5);
     EXPECT_LT(accepted, documents * 9 / 10);
-    if (status == 0) fs::remove_all(dir);
+    if (status != 0) scratch.keep();
 }
 
 }  // namespace

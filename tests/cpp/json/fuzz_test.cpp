@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canonical.h"
+#include "conformance.h"
 #include "json/json.h"
 
 namespace {
@@ -23,9 +24,9 @@ std::vector<std::string> seed_documents() {
         R"([1,-2.5e+3,true,false,null,"\u00e9\ud83d\ude00\n",{"":[]}])",
         "{\"a\":{\"a\":{\"a\":[[[[\"deep\"]]]]}}}",
     };
-    const fs::path dir = fs::path(VOSSIK_CONFORMANCE_DIR) / "json" / "test_parsing";
-    if (fs::is_directory(dir)) {
-        for (const auto& entry : fs::directory_iterator(dir)) {
+    // The suite's documents make better seeds, when they are there.
+    if (const auto suite = vossik::testing::conformance_suite("json")) {
+        for (const auto& entry : fs::directory_iterator(*suite / "test_parsing")) {
             if (fs::file_size(entry.path()) > 4096) continue;
             std::ifstream in(entry.path(), std::ios::binary);
             seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

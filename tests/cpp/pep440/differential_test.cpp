@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "pep440/pep440.h"
+#include "temp_tree.h"
 
 namespace vossik::pep440 {
 namespace {
@@ -174,10 +174,9 @@ std::string decode(std::string_view field) {
 
 // Runs the oracle over the queries; empty when it cannot run.
 std::vector<std::string> ask_packaging(const std::vector<std::string>& queries) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string stem = "vossik_pep440_" + std::to_string(::getpid());
-    const auto in_path = dir / (stem + ".in");
-    const auto out_path = dir / (stem + ".out");
+    const vossik::testing::TempTree scratch;
+    const auto in_path = scratch.path("queries");
+    const auto out_path = scratch.path("answers");
     {
         std::ofstream in(in_path, std::ios::binary);
         for (const std::string& q : queries) in << q << '\n';
@@ -191,8 +190,6 @@ std::vector<std::string> ask_packaging(const std::vector<std::string>& queries) 
         std::ifstream out(out_path, std::ios::binary);
         for (std::string line; std::getline(out, line);) answers.push_back(line);
     }
-    std::filesystem::remove(in_path);
-    std::filesystem::remove(out_path);
     return answers;
 }
 

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
+#include "conformance.h"
 #include "tagged_json.h"
+#include "temp_tree.h"
 #include "toml/toml.h"
 
 namespace {
@@ -213,8 +214,8 @@ bool may_use_new_syntax(const std::string& text) {
 
 TEST(TomlDifferential, AgreesWithTomllib) {
     if (!python_has_tomllib()) GTEST_SKIP() << "python3 with tomllib not available";
-    const fs::path dir = fs::temp_directory_path() / ("vossik_toml_diff_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    vossik::testing::TempTree scratch;
+    const fs::path& dir = scratch.root();
 
     std::vector<fs::path> paths;
     Generator gen(20261214);
@@ -223,10 +224,11 @@ TEST(TomlDifferential, AgreesWithTomllib) {
         std::ofstream(p, std::ios::binary) << gen.document();
         paths.push_back(p);
     }
-    const fs::path suite = fs::path(VOSSIK_CONFORMANCE_DIR) / "toml";
-    std::ifstream list(suite / "files-toml-1.1.0");
-    for (std::string line; std::getline(list, line);) {
-        if (line.starts_with("valid/") && line.ends_with(".toml")) paths.push_back(suite / line);
+    if (const auto suite = vossik::testing::conformance_suite("toml")) {
+        std::ifstream list(*suite / "files-toml-1.1.0");
+        for (std::string line; std::getline(list, line);) {
+            if (line.starts_with("valid/") && line.ends_with(".toml")) paths.push_back(*suite / line);
+        }
     }
     for (const auto& entry : fs::directory_iterator(fs::path(VOSSIK_TEST_DATA_DIR) / "pyproject")) {
         paths.push_back(entry.path());
@@ -267,7 +269,7 @@ TEST(TomlDifferential, AgreesWithTomllib) {
     std::printf("compared %d documents; %d rejected by both; of %zu\n", compared, both_rejected, paths.size());
     EXPECT_GT(compared, 500);
     EXPECT_GT(both_rejected, 500);
-    if (failures.empty()) fs::remove_all(dir);
+    if (!failures.empty()) scratch.keep();
 }
 
 }  // namespace

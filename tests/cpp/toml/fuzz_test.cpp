@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conformance.h"
 #include "mutator.h"
 #include "toml/toml.h"
 
@@ -17,15 +18,17 @@ using vossik::toml::parse;
 using vossik::toml::Value;
 
 std::vector<std::string> suite_seeds() {
-    const std::string suite = std::string(VOSSIK_CONFORMANCE_DIR) + "/toml/";
-    std::ifstream list(suite + "files-toml-1.1.0");
     std::vector<std::string> seeds;
-    for (std::string line; std::getline(list, line);) {
-        if (!line.ends_with(".toml")) continue;
-        std::ifstream in(suite + line, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        seeds.push_back(s.str());
+    // Without the suite, only the document below seeds the mutations.
+    if (const auto suite = vossik::testing::conformance_suite("toml")) {
+        std::ifstream list(*suite / "files-toml-1.1.0");
+        for (std::string line; std::getline(list, line);) {
+            if (!line.ends_with(".toml")) continue;
+            std::ifstream in(*suite / line, std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            seeds.push_back(s.str());
+        }
     }
     seeds.push_back("[project]\nname = \"x\"\ndependencies = [\"a>=1\", 'b']\n[tool.uv.workspace]\nmembers = [\"p/*\"]\n");
     return seeds;

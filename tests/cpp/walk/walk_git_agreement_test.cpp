@@ -83,7 +83,7 @@ void fill(std::mt19937& rng, const TempTree& tree, const std::string& dir, int d
     const int files = std::uniform_int_distribution<int>(0, 5)(rng);
     for (int i = 0; i < files; ++i) {
         const std::string path = prefix + pick(rng, kFileNames);
-        if (add(path, false)) tree.file(path);
+        if (add(path, false)) tree.write(path);
     }
     if (depth >= 4) return;
     const int dirs = std::uniform_int_distribution<int>(0, depth == 0 ? 4 : 2)(rng);
@@ -182,7 +182,7 @@ void write_ignore_files(std::mt19937& rng, const TempTree& tree, const std::vect
                 text += random_rule(rng) + "\n";
             }
         }
-        tree.file(prefix + ".gitignore", text);
+        tree.write(prefix + ".gitignore", text);
     }
 }
 
@@ -226,7 +226,7 @@ TEST(WalkGitAgreement, RandomTreesListWhatGitLists) {
         if (chance(rng, 40)) {
             std::string text = random_rules(rng);
             if (!nodes.empty()) text += rule_for(rng, pick(rng, nodes).path, false) + "\n";
-            tree.file(".git/info/exclude", text);
+            tree.write(".git/info/exclude", text);
         }
 
         const auto files = walk_scan_root(tree.root(), std::nullopt, false, {}, std::nullopt);

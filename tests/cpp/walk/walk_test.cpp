@@ -39,7 +39,7 @@ using Paths = std::vector<std::string>;
 
 TEST(WalkRoot, MissingOrFileRootGivesOneProblem) {
     TempTree tree;
-    tree.file("plain.txt");
+    tree.write("plain.txt");
     for (const std::string relative : {"plain.txt", "missing"}) {
         const auto files = walk(tree.path(relative));
         EXPECT_TRUE(files->inventory.empty());
@@ -53,9 +53,9 @@ TEST(WalkRoot, MissingOrFileRootGivesOneProblem) {
 
 TEST(WalkRoot, RecordsSizesAndHiddenFiles) {
     TempTree tree;
-    tree.file(".python-version", "3.12\n");
-    tree.file(".nvmrc", "20");
-    tree.file("src/app.py", std::string(1000, 'a'));
+    tree.write(".python-version", "3.12\n");
+    tree.write(".nvmrc", "20");
+    tree.write("src/app.py", std::string(1000, 'a'));
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{".nvmrc", ".python-version", "src/app.py"}));
     EXPECT_EQ(files->inventory.at("src/app.py"), 1000u);
@@ -66,7 +66,7 @@ TEST(WalkRoot, RecordsSizesAndHiddenFiles) {
 TEST(WalkBudget, MaxFilesKeepsTheFirstInWalkOrder) {
     TempTree tree;
     // Walk order: a, b/c, b/d, e ... files and directories interleaved by name.
-    for (const char* p : {"a", "b/c", "b/d", "e", "f/g", "h", "i", "j", "k", "l"}) tree.file(p);
+    for (const char* p : {"a", "b/c", "b/d", "e", "f/g", "h", "i", "j", "k", "l"}) tree.write(p);
     auto files = walk(tree.root(), {.max_files = 10});
     EXPECT_EQ(files->inventory.size(), 10u);
     EXPECT_FALSE(files->walk_stopped_at_max_files);
@@ -80,7 +80,7 @@ TEST(WalkBudget, MaxFilesKeepsTheFirstInWalkOrder) {
 
 TEST(WalkBudget, MaxDepthBoundsFilesAndDirectories) {
     TempTree tree;
-    for (const char* p : {"top", "a/one", "a/b/two", "a/b/c/three"}) tree.file(p);
+    for (const char* p : {"top", "a/one", "a/b/two", "a/b/c/three"}) tree.write(p);
     EXPECT_EQ(paths(*walk(tree.root(), {.max_depth = 0})), (Paths{"top"}));
     EXPECT_EQ(paths(*walk(tree.root(), {.max_depth = 1})), (Paths{"a/one", "top"}));
     EXPECT_EQ(paths(*walk(tree.root(), {.max_depth = 2})), (Paths{"a/b/two", "a/one", "top"}));
@@ -95,29 +95,29 @@ TEST(WalkPrune, ToolAndEnvironmentDirectories) {
     for (const char* p : {"node_modules/x.js", ".venv/lib/y.py", "pkg.egg-info/PKG-INFO", ".egg-info/z", ".git/HEAD",
                           "__pycache__/m.pyc", "site-packages/s.py", "build/PKG-INFO", "build/lib/a.py",
                           "dist/main.js", "env/bin/activate", "env2/bin/activate", "venv/pyvenv.cfg", "keep.py"}) {
-        tree.file(p);
+        tree.write(p);
     }
-    tree.file("lib/env/pyvenv.cfg");
+    tree.write("lib/env/pyvenv.cfg");
     EXPECT_EQ(paths(*walk(tree.root())), (Paths{"dist/main.js", "env2/bin/activate", "keep.py"}));
 }
 
 TEST(WalkIgnore, GitignoreExcludeAndExtraFiles) {
     TempTree tree;
-    tree.file(".gitignore", "*.log\nbuild/\n/only-top.txt\n");
-    tree.file("a.log");
-    tree.file("logs/.gitignore", "!keep.log\n");
-    tree.file("logs/keep.log");
-    tree.file("logs/other.log");
-    tree.file("build/out.js");
-    tree.file("sub/build");  // a file named build: the rule is for directories
-    tree.file("only-top.txt");
-    tree.file("sub/only-top.txt");
-    tree.file(".git/info/exclude", "secret.txt\n");
-    tree.file("secret.txt");
-    tree.file("inner/secret.txt");
-    tree.file(".vossikignore", "generated/\n");
-    tree.file("generated/g.py");
-    tree.file("inner/.gitignore", "!secret.txt\n");
+    tree.write(".gitignore", "*.log\nbuild/\n/only-top.txt\n");
+    tree.write("a.log");
+    tree.write("logs/.gitignore", "!keep.log\n");
+    tree.write("logs/keep.log");
+    tree.write("logs/other.log");
+    tree.write("build/out.js");
+    tree.write("sub/build");  // a file named build: the rule is for directories
+    tree.write("only-top.txt");
+    tree.write("sub/only-top.txt");
+    tree.write(".git/info/exclude", "secret.txt\n");
+    tree.write("secret.txt");
+    tree.write("inner/secret.txt");
+    tree.write(".vossikignore", "generated/\n");
+    tree.write("generated/g.py");
+    tree.write("inner/.gitignore", "!secret.txt\n");
     const auto files = walk(tree.root(), {.extra_ignore_files = {".vossikignore"}});
     EXPECT_EQ(paths(*files), (Paths{".gitignore", ".vossikignore", "inner/.gitignore", "inner/secret.txt",
                                     "logs/.gitignore", "logs/keep.log", "sub/build", "sub/only-top.txt"}));
@@ -126,11 +126,11 @@ TEST(WalkIgnore, GitignoreExcludeAndExtraFiles) {
 
 TEST(WalkIgnore, ExtraFilesOutrankGitignoreAndParentsOfTheRootDoNotCount) {
     TempTree tree;
-    tree.file(".gitignore", "*.py\n");
-    tree.file("repo/.gitignore", "*.txt\n");
-    tree.file("repo/.extra", "!*.txt\n");
-    tree.file("repo/a.txt");
-    tree.file("repo/b.py");
+    tree.write(".gitignore", "*.py\n");
+    tree.write("repo/.gitignore", "*.txt\n");
+    tree.write("repo/.extra", "!*.txt\n");
+    tree.write("repo/a.txt");
+    tree.write("repo/b.py");
     EXPECT_EQ(paths(*walk(tree.path("repo"), {.extra_ignore_files = {".extra"}})),
               (Paths{".extra", ".gitignore", "a.txt", "b.py"}));
     EXPECT_EQ(paths(*walk(tree.path("repo"))), (Paths{".extra", ".gitignore", "b.py"}));
@@ -138,11 +138,11 @@ TEST(WalkIgnore, ExtraFilesOutrankGitignoreAndParentsOfTheRootDoNotCount) {
 
 TEST(WalkIgnore, IgnoreFilesAreNeverReadThroughLinksOrFromSpecialFiles) {
     TempTree tree;
-    tree.file("rules.txt", "*.py\n");
+    tree.write("rules.txt", "*.py\n");
     tree.link("a/.gitignore", "../rules.txt");
-    tree.file("a/x.py");
+    tree.write("a/x.py");
     tree.fifo("b/.gitignore");
-    tree.file("b/y.py");
+    tree.write("b/y.py");
     tree.fifo("pipe");
     const auto files = walk(tree.root(), {.follow_symlinks = true});
     EXPECT_EQ(paths(*files), (Paths{"a/.gitignore", "a/x.py", "b/y.py", "rules.txt"}));
@@ -150,9 +150,9 @@ TEST(WalkIgnore, IgnoreFilesAreNeverReadThroughLinksOrFromSpecialFiles) {
 
 TEST(WalkIgnore, LfsPointerGitignoreIsReportedButKept) {
     TempTree tree;
-    tree.file(".gitignore",
+    tree.write(".gitignore",
               std::string("version https://git-lfs.github.com/") + "spe" + "c/v1\noid sha256:abc\nsize 12\n");
-    tree.file("a.py");
+    tree.write("a.py");
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.py"}));
     ASSERT_EQ(files->problems.size(), 1u);
@@ -165,8 +165,8 @@ TEST(WalkIgnore, OversizedGitignoreIsRecordedButNotUsed) {
     TempTree tree;
     std::string rules;
     while (rules.size() <= kMaxDiskFileBytes) rules += "*.py\n";
-    tree.file(".gitignore", rules);
-    tree.file("a.py");
+    tree.write(".gitignore", rules);
+    tree.write("a.py");
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.py"}));
     EXPECT_EQ(files->inventory.at(".gitignore"), rules.size());
@@ -177,11 +177,11 @@ TEST(WalkIgnore, OversizedGitignoreIsRecordedButNotUsed) {
 // and nothing past the read cap is ever read.
 TEST(WalkIgnore, GigabyteFilesAreNeverReadWhole) {
     TempTree tree;
-    tree.file("sub/.gitignore", "");
+    tree.write("sub/.gitignore", "");
     std::filesystem::resize_file(tree.path("sub/.gitignore"), std::uint64_t{1} << 30);
-    tree.file("blob.bin", "");
+    tree.write("blob.bin", "");
     std::filesystem::resize_file(tree.path("blob.bin"), std::uint64_t{3} << 30);
-    tree.file("sub/a.py");
+    tree.write("sub/a.py");
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{"blob.bin", "sub/.gitignore", "sub/a.py"}));
     EXPECT_EQ(files->inventory.at("blob.bin"), std::uint64_t{3} << 30);
@@ -190,7 +190,7 @@ TEST(WalkIgnore, GigabyteFilesAreNeverReadWhole) {
 
 TEST(WalkLinks, NotFollowedByDefault) {
     TempTree tree;
-    tree.file("real/a.txt", "abc");
+    tree.write("real/a.txt", "abc");
     tree.link("file-link", "real/a.txt");
     tree.link("dir-link", "real");
     EXPECT_EQ(paths(*walk(tree.root())), (Paths{"real/a.txt"}));
@@ -198,11 +198,11 @@ TEST(WalkLinks, NotFollowedByDefault) {
 
 TEST(WalkLinks, FollowedInsideTheRootOnly) {
     TempTree tree;
-    tree.file("outside/secret.txt");
-    tree.file("root/real/a.txt", "abcd");
+    tree.write("outside/secret.txt");
+    tree.write("root/real/a.txt", "abcd");
     tree.link("root/file-link", "real/a.txt");
     tree.link("root/dir-link", "real");
-    tree.file("root/other/b.txt");
+    tree.write("root/other/b.txt");
     tree.link("root/zz-link", "other");  // met after other/ itself was walked
     tree.link("root/out-file", "../outside/secret.txt");
     tree.link("root/out-dir", "../outside");
@@ -215,7 +215,7 @@ TEST(WalkLinks, FollowedInsideTheRootOnly) {
 
 TEST(WalkLinks, BrokenLinksAndLoopsAreReportedNotFollowed) {
     TempTree tree;
-    tree.file("a/b/f.txt");
+    tree.write("a/b/f.txt");
     tree.link("a/b/up", "..");
     tree.link("self", "self");
     tree.link("dangling", "nowhere");
@@ -238,7 +238,7 @@ TEST(WalkLinks, LinkFanOutIsWalkedOncePerDirectory) {
     constexpr int kLevels = 20;
     const auto name = [](int level) { return std::string(level < 10 ? "d0" : "d") + std::to_string(level); };
     for (int level = 0; level < kLevels; ++level) {
-        tree.file(name(level) + "/f.txt");
+        tree.write(name(level) + "/f.txt");
         if (level + 1 < kLevels) {
             tree.link(name(level) + "/x", "../" + name(level + 1));
             tree.link(name(level) + "/y", "../" + name(level + 1));
@@ -258,8 +258,8 @@ TEST(WalkLinks, LinkFanOutIsWalkedOncePerDirectory) {
 
 TEST(WalkNames, NonUtf8PathsAreReportedWithLossyText) {
     TempTree tree;
-    tree.file("bad\xff/x.py");
-    tree.file("ok.py");
+    tree.write("bad\xff/x.py");
+    tree.write("ok.py");
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{"ok.py"}));
     ASSERT_EQ(files->problems.size(), 1u);
@@ -276,13 +276,13 @@ TEST(WalkDepth, DeepTreesAreWalkedCompletely) {
     for (int level = 0; level < 300; ++level) {
         deep += level == 0 ? "d" : "/d";
         if (level % 50 == 0) {
-            tree.file(deep + "/z.txt");
+            tree.write(deep + "/z.txt");
             expected.push_back(deep + "/z.txt");
         }
     }
-    tree.file(deep + "/leaf.txt");
+    tree.write(deep + "/leaf.txt");
     expected.push_back(deep + "/leaf.txt");
-    tree.file("e.txt");
+    tree.write("e.txt");
     expected.push_back("e.txt");
     std::sort(expected.begin(), expected.end());
     const auto files = walk(tree.root());
