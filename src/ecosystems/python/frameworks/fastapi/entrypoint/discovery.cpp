@@ -63,7 +63,7 @@ Attempt try_module(FileSet& files, std::string_view app_dir, std::string_view re
 }  // namespace
 
 FastapiDiscovery discover_fastapi_entrypoint(FileSet& files, std::string_view app_dir) {
-    if (app_dir == ".") app_dir = {};
+    app_dir = root_as_empty(app_dir);
     FastapiDiscovery discovery;
     bool router_usage = false;
     std::vector<std::string> candidates;

@@ -46,25 +46,23 @@ struct ModuleLocation {
 ModuleLocation locate_module(const FileSet& files, std::string_view app_dir, std::string_view relative_path) {
     std::string_view rest = relative_path;
     if (rest.ends_with(".py")) rest.remove_suffix(3);
-    // Each component with the offset where it ends, so that the directory of
-    // the first k components is a prefix of the text.
+    // The components are views into `rest`, so the directory of the first
+    // k of them is a prefix of the text.
     std::vector<std::string_view> components;
-    std::vector<std::size_t> ends;
-    for (std::size_t start = 0;;) {
-        const std::size_t slash = rest.find('/', start);
-        components.push_back(rest.substr(start, slash - start));
-        ends.push_back(slash == std::string_view::npos ? rest.size() : slash);
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    if (components.back() == "__init__") components.pop_back();
+    for_each_path_component(rest, [&](std::string_view component) {
+        components.push_back(component);
+        return true;
+    });
+    if (!components.empty() && components.back() == "__init__") components.pop_back();
 
     // The module's own name, then each package directory above it, so that
     // `parts` holds the dotted name backwards.
     std::vector<std::string_view> parts{components.empty() ? std::string_view() : components.back()};
     std::size_t k = components.empty() ? 0 : components.size() - 1;
     const auto prefix_of = [&](std::size_t count) {
-        return count == 0 ? rest.substr(0, 0) : rest.substr(0, ends[count - 1]);
+        if (count == 0) return rest.substr(0, 0);
+        const std::string_view last = components[count - 1];
+        return rest.substr(0, static_cast<std::size_t>(last.data() - rest.data()) + last.size());
     };
     while (k > 0) {
         const std::string init = join_repository_path(app_dir, std::string(prefix_of(k)) + "/__init__.py");
