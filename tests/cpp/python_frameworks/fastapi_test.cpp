@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../fileset/temp_tree.h"
+#include "temp_tree.h"
 #include "../python/inventory.h"
 #include "ecosystems/python/frameworks/frameworks.h"
 #include "ecosystems/python/manifest/pyproject.h"
