@@ -1,5 +1,5 @@
-// UTF-8 decoding and checks: the one decoder that the inventory, the glob
-// matcher and the Python source reader share.
+// UTF-8: the one decoder, validator and encoder of the project. The readers
+// (TOML, JSON, glob, Python source), the inventory and the walk all use it.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,17 @@
 namespace vossik {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view bytes);
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
+// The offset of the first byte that does not start a well-formed sequence,
+// or npos when all of `bytes` is well-formed.
+[[nodiscard]] std::size_t find_invalid_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t code_point);
 
 // `bytes` with every maximal ill-formed subsequence replaced by U+FFFD.
-std::string to_lossy_utf8(std::string_view bytes);
+[[nodiscard]] std::string to_lossy_utf8(std::string_view bytes);
 
 // One step of decoding at `at`: the code point and the bytes it takes, or,
 // for ill-formed input, `valid` false and the length of the maximal

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "glob/detail/utf8.h"
+#include "base/utf8.h"
 
 namespace vossik::glob {
 
@@ -14,8 +14,25 @@ using detail::Atom;
 using detail::AtomKind;
 using detail::CharClass;
 using detail::Component;
-using detail::fold_ascii;
-using detail::fold_ascii_byte;
+
+char32_t fold_ascii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
+
+char fold_ascii_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// A byte that does not start a well-formed sequence stands for itself as one
+// character outside the Unicode range, so it only ever matches itself.
+constexpr char32_t kInvalidByteBase = 0x110000;
+
+struct Decoded {
+    char32_t value = 0;
+    std::size_t length = 1;
+};
+
+Decoded decode_char(std::string_view text, std::size_t at) {
+    const Utf8Step step = decode_utf8_step(text, at);
+    if (!step.valid) return {kInvalidByteBase + static_cast<unsigned char>(text[at]), 1};
+    return {step.code_point, step.length};
+}
 
 struct PatternChar {
     char32_t value;
@@ -36,7 +53,7 @@ std::vector<PatternChar> decode_pattern(std::string_view pattern) {
     std::vector<PatternChar> chars;
     chars.reserve(pattern.size());
     for (std::size_t at = 0; at < pattern.size();) {
-        const detail::Decoded decoded = detail::decode_utf8(pattern, at);
+        const Decoded decoded = decode_char(pattern, at);
         chars.push_back({decoded.value, at, decoded.length});
         at += decoded.length;
     }
@@ -226,7 +243,7 @@ public:
         }
         data_ = out;
         for (std::size_t at = 0; at < text.size();) {
-            const detail::Decoded decoded = detail::decode_utf8(text, at);
+            const Decoded decoded = decode_char(text, at);
             out[size_++] = decoded.value;
             at += decoded.length;
         }
@@ -396,7 +413,7 @@ std::variant<Glob, GlobError> compile_glob(std::string_view pattern) {
     auto& [tokens, classes] = std::get<Tokenized>(tokenized);
 
     const bool valid_utf8 = std::none_of(chars.begin(), chars.end(),
-                                         [](const PatternChar& c) { return c.value >= detail::kInvalidByteBase; });
+                                         [](const PatternChar& c) { return c.value >= kInvalidByteBase; });
     Glob glob;
     glob.pattern = std::string(pattern);
     glob.classes = std::move(classes);

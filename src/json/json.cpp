@@ -6,12 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#include "base/line_index.h"
+#include "base/utf8.h"
+
 namespace vossik::json {
 namespace {
 
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Bytes that a string may hold without a closer look: printable ASCII other
 // than the quote and the backslash.
@@ -20,47 +21,6 @@ constexpr std::array<bool, 256> kPlainStringByte = [] {
     for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
     return table;
 }();
-
-// Length of the well-formed UTF-8 sequence at `p` (overlongs, surrogates and
-// code points above U+10FFFF are ill-formed), or 0.
-std::size_t utf8_sequence_length(const unsigned char* p, std::size_t available) {
-    const unsigned c = p[0];
-    if (c < 0x80) return 1;
-    if (c < 0xC2) return 0;
-    if (c < 0xE0) return available >= 2 && is_continuation(p[1]) ? 2 : 0;
-    if (c < 0xF0) {
-        if (available < 3) return 0;
-        const unsigned low = c == 0xE0 ? 0xA0 : 0x80;
-        const unsigned high = c == 0xED ? 0x9F : 0xBF;
-        return p[1] >= low && p[1] <= high && is_continuation(p[2]) ? 3 : 0;
-    }
-    if (c < 0xF5) {
-        if (available < 4) return 0;
-        const unsigned low = c == 0xF0 ? 0x90 : 0x80;
-        const unsigned high = c == 0xF4 ? 0x8F : 0xBF;
-        return p[1] >= low && p[1] <= high && is_continuation(p[2]) && is_continuation(p[3]) ? 4
-                                                                                               : 0;
-    }
-    return 0;
-}
-
-void append_utf8(std::string& out, std::uint32_t code_point) {
-    if (code_point < 0x80) {
-        out.push_back(static_cast<char>(code_point));
-    } else if (code_point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    }
-}
 
 int hex_digit_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -97,19 +57,11 @@ public:
         ParseError error;
         error.description = std::move(error_description_);
         error.offset = error_offset_;
-        std::uint32_t line = 1;
-        std::uint32_t column = 1;
-        for (std::size_t i = 0; i < error_offset_ && i < text_.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text_[i]);
-            if (c == '\n') {
-                ++line;
-                column = 1;
-            } else if (!is_continuation(c)) {
-                ++column;
-            }
-        }
-        error.line = line;
-        error.column = column;
+        // JSON has no lines of its own: they end at LF, the common reading,
+        // and a CR is white space that takes a column like any other.
+        const TextPosition position = text_position(text_, error_offset_, {LineEnds::lf_only, true});
+        error.line = position.line;
+        error.column = position.column;
         return error;
     }
 
@@ -222,10 +174,9 @@ bool Parser::read_string(std::string_view& out) {
             continue;
         }
         if (c < 0x20) return fail("control character in string");
-        const std::size_t length = utf8_sequence_length(
-            reinterpret_cast<const unsigned char*>(text_.data()) + pos_, text_.size() - pos_);
-        if (length == 0) return fail("invalid UTF-8 in string");
-        pos_ += length;
+        const Utf8Step step = decode_utf8_step(text_, pos_);
+        if (!step.valid) return fail("invalid UTF-8 in string");
+        pos_ += step.length;
     }
     if (!escaped) {
         out = text_.substr(start, pos_ - start);

@@ -59,9 +59,6 @@ struct Integer {
     [[nodiscard]] std::optional<std::int64_t> as_int64() const;
 };
 
-// Appends the UTF-8 encoding of a Unicode scalar value.
-void append_utf8(std::string& out, char32_t code_point);
-
 // Decimal text of an integer that fits 128 bits, with its sign.
 [[nodiscard]] std::string integer_text(const Integer& value);
 

@@ -10,7 +10,7 @@ import _vossik
 from repo_trees import analyze_exchange, codes, inventory, requests, scan_and_analyze
 
 NOT_NORMALIZED = "file paths must be normalized repository-relative POSIX paths: "
-LFS_LINE = b"version https://git-lfs.github.com/" + b"spe" + b"c/v1\n"
+LFS_LINE = b"version https://git-lfs.github.com/spec/v1\n"
 
 
 def refusal(files, contents=None, **kwargs):

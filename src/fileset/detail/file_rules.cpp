@@ -10,12 +10,8 @@ namespace vossik::fileset_detail {
 
 namespace {
 
-// The first line of a Git LFS pointer, without its line end. Built from two
-// pieces so that the URL is kept out of text searches over the sources.
-constexpr std::string_view kLfsVersionLineHead = "version https://git-lfs.github.com/";
-constexpr std::string_view kLfsVersionLineTail = "spe" "c/v1";
-constexpr std::size_t kLfsVersionLineSize = kLfsVersionLineHead.size() + kLfsVersionLineTail.size();
-static_assert(kLfsVersionLineSize == 42);
+// The first line of a Git LFS pointer, without its line end.
+constexpr std::string_view kLfsVersionLine = "version https://git-lfs.github.com/spec/v1";
 
 constexpr std::array<std::string_view, 10> kSourceExtensions{"py",  "pyw", "js",  "jsx", "ts",
                                                              "tsx", "mjs", "cjs", "mts", "cts"};
@@ -140,8 +136,7 @@ namespace vossik {
 using namespace fileset_detail;
 
 bool is_lfs_pointer(std::string_view bytes) {
-    return bytes.size() >= kLfsVersionLineSize && bytes.starts_with(kLfsVersionLineHead) &&
-           bytes.substr(kLfsVersionLineHead.size()).starts_with(kLfsVersionLineTail);
+    return bytes.starts_with(kLfsVersionLine);
 }
 
 }  // namespace vossik

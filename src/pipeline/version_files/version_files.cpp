@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/lines.h"
 #include "base/repo_path.h"
 #include "base/white_space.h"
 
@@ -32,25 +33,6 @@ std::vector<std::string_view> line_tokens(std::string_view line) {
     return tokens;
 }
 
-// Lines end at LF; one CR right before the LF is not part of the line; a
-// last line without LF counts.
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 void append(std::vector<VersionPin>& pins, std::vector<VersionPin> more) {
     std::move(more.begin(), more.end(), std::back_inserter(pins));
 }
@@ -74,9 +56,10 @@ std::vector<std::string> ancestor_directories(std::string_view dir) {
 
 std::vector<std::string> comment_stripped_tokens(std::string_view text) {
     std::vector<std::string> tokens;
-    for (std::string_view line : split_lines(text)) {
+    for_each_line(text, [&](std::string_view line) {
         for (std::string_view token : line_tokens(line)) tokens.emplace_back(token);
-    }
+        return true;
+    });
     return tokens;
 }
 
@@ -105,17 +88,19 @@ std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_
         if (!files.inventory.contains(path)) continue;
         std::optional<std::string> text = file_set_read(files, path);
         if (!text) return pins;
-        for (std::string_view line : split_lines(*text)) {
-            std::vector<std::string_view> tokens = line_tokens(line);
-            if (tokens.empty() ||
-                std::find(tools.begin(), tools.end(), tokens.front()) == tools.end()) {
-                continue;
+        bool found = false;
+        for_each_line(*text, [&](std::string_view line) {
+            const std::vector<std::string_view> tokens = line_tokens(line);
+            if (tokens.empty() || std::find(tools.begin(), tools.end(), tokens.front()) == tools.end()) {
+                return true;
             }
             for (std::size_t i = 1; i < tokens.size(); ++i) {
                 pins.push_back(VersionPin{path, std::string(tokens[i])});
             }
-            return pins;
-        }
+            found = true;
+            return false;
+        });
+        if (found) return pins;
     }
     return pins;
 }

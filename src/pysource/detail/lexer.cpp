@@ -2,9 +2,9 @@
 #include <array>
 #include <cstdio>
 
+#include "base/utf8.h"
 #include "pysource/detail/token.h"
 #include "pysource/detail/unicode_tables.h"
-#include "pysource/detail/utf8.h"
 
 namespace vossik::pysource::detail {
 namespace {
@@ -20,6 +20,21 @@ bool is_ident_byte(char c) {
     return is_ascii_alpha(c) || is_digit(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 bool is_newline(char c) { return c == '\n' || c == '\r'; }
+
+constexpr std::uint32_t kInvalidCodePoint = 0xFFFFFFFFu;
+
+struct Decoded {
+    std::uint32_t cp;
+    std::uint32_t length;  // bytes consumed, at least 1
+};
+
+// The scalar value at `pos`; malformed input yields kInvalidCodePoint with
+// length 1, so that a scan always moves on and reports the first bad byte.
+Decoded decode_utf8(std::string_view s, std::size_t pos) {
+    const Utf8Step step = decode_utf8_step(s, pos);
+    if (!step.valid) return {kInvalidCodePoint, 1};
+    return {static_cast<std::uint32_t>(step.code_point), static_cast<std::uint32_t>(step.length)};
+}
 
 struct KeywordEntry {
     std::string_view text;

@@ -64,7 +64,5 @@ std::string read_multiline_basic(Cursor& cursor);   // at the first of three quo
 std::string read_multiline_literal(Cursor& cursor); // at the first of three apostrophes
 void read_number_or_date(Cursor& cursor, Value& out);  // fills kind and payload
 void skip_comment(Cursor& cursor);                  // at the '#'
-// Byte offset of the first invalid UTF-8 sequence, or npos.
-std::size_t find_invalid_utf8(std::string_view text);
 
 }  // namespace vossik::toml::detail

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/utf8.h"
 #include "toml/detail/cursor.h"
 #include "toml/detail/parser.h"
 

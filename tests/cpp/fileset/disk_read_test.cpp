@@ -113,7 +113,7 @@ TEST(FileSystemRead, SizeCapAtWalkTimeAndAtReadTime) {
 TEST(FileSystemRead, UnusableFilesAreOmitted) {
     TempTree tree;
     tree.write("latin1.txt", "caf\xE9");
-    tree.write("lfs.bin", std::string("version https://git-lfs.github.com/") + "spe" + "c/v1\nsize 1\n");
+    tree.write("lfs.bin", std::string("version https://git-lfs.github.com/spec/v1\nsize 1\n"));
     ASSERT_EQ(::mkfifo((tree.root() / "fifo.json").c_str(), 0600), 0);
     tree.write("locked.json", "{}");
     fs::permissions(tree.root() / "locked.json", fs::perms::none);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/utf8.h"
 #include "fileset/detail/file_rules.h"
 #include "fileset/file_set.h"
 
@@ -54,29 +53,12 @@ TEST(SourceFiles, ExtensionOfTheWholePath) {
 }
 
 TEST(LfsPointer, OnlyTheFullVersionLineCounts) {
-    const std::string line = std::string("version https://git-lfs.github.com/") + "spe" + "c/v1";
+    const std::string line = std::string("version https://git-lfs.github.com/spec/v1");
     ASSERT_EQ(line.size(), 42u);
     EXPECT_TRUE(fd::is_lfs_pointer(line));
     EXPECT_TRUE(fd::is_lfs_pointer(line + "\noid sha256:00\n"));
     EXPECT_FALSE(fd::is_lfs_pointer(line.substr(0, 41)));
     EXPECT_FALSE(fd::is_lfs_pointer(" " + line));
-}
-
-TEST(Utf8, RefusesMalformedSequences) {
-    EXPECT_TRUE(is_valid_utf8(""));
-    EXPECT_TRUE(is_valid_utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));
-    for (const char* bad : {"\x80", "\xC0\xAF", "\xC3", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                            "\xF8\x88\x80\x80\x80", "a\xFF"}) {
-        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-    }
-}
-
-TEST(Utf8, LossyTextReplacesEachMaximalBadRun) {
-    EXPECT_EQ(to_lossy_utf8("ok"), "ok");
-    // A truncated three-byte sequence is one bad run; a stray continuation
-    // byte and an impossible lead byte are one each.
-    EXPECT_EQ(to_lossy_utf8("a\xE2\x82" "b\x80\xFF" "c"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c");
-    EXPECT_EQ(to_lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(NormalizedPath, MessageQuotesThePath) {

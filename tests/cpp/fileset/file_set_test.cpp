@@ -71,7 +71,7 @@ TEST(InventoryRead, ScriptPatternsCountOnlyWhileDiscoveryIsOn) {
 }
 
 TEST(InventoryRead, ProvidedContentsAndTheirCaps) {
-    const std::string lfs = std::string("version https://git-lfs.github.com/") + "spe" + "c/v1\n";
+    const std::string lfs = std::string("version https://git-lfs.github.com/spec/v1\n");
     struct Case {
         std::string name;
         std::uint64_t size;

@@ -166,7 +166,7 @@ TEST(InventoryIntake, DepthBoundsTheInventoryAndTheIgnoreFilesRead) {
 }
 
 TEST(InventoryIntake, UnusableIgnoreFiles) {
-    const std::string lfs = std::string("version https://git-lfs.github.com/") + "spe" + "c/v1\n";
+    const std::string lfs = std::string("version https://git-lfs.github.com/spec/v1\n");
     struct Case {
         const char* name;
         std::uint64_t size;

@@ -150,8 +150,7 @@ TEST(WalkIgnore, IgnoreFilesAreNeverReadThroughLinksOrFromSpecialFiles) {
 
 TEST(WalkIgnore, LfsPointerGitignoreIsReportedButKept) {
     TempTree tree;
-    tree.write(".gitignore",
-              std::string("version https://git-lfs.github.com/") + "spe" + "c/v1\noid sha256:abc\nsize 12\n");
+    tree.write(".gitignore", "version https://git-lfs.github.com/spec/v1\noid sha256:abc\nsize 12\n");
     tree.write("a.py");
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.py"}));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/lines.h"
 #include "json/json.h"
 
 namespace vossik {
@@ -151,13 +152,10 @@ private:
 
 PnpmWorkspaceFile parse_pnpm_workspace_yaml(std::string_view text) {
     Reader reader;
-    while (!text.empty()) {
-        const std::size_t feed = text.find('\n');
-        std::string_view line = text.substr(0, feed);
-        if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    for_each_line(text, [&](std::string_view line) {
         reader.read_line(line);
-        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
-    }
+        return true;
+    });
     return reader.finish();
 }
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/lines.h"
 #include "base/white_space.h"
 #include "ecosystems/python/sources/dependency_sources.h"
 #include "ecosystems/python/sources/detail/declare.h"
-#include "ecosystems/python/sources/detail/lines.h"
 #include "toml/toml.h"
 
 namespace vossik {
@@ -19,7 +19,7 @@ constexpr std::string_view kOpeningMarker = "# /// script";
 std::optional<std::string> script_block_text(std::string_view text) {
     std::string block;
     enum class State { before, inside, closed, void_ } state = State::before;
-    detail::for_each_line(text, [&](std::string_view line) {
+    for_each_line(text, [&](std::string_view line) {
         const std::string_view trimmed = trim_unicode_white_space(line);
         if (state == State::before) {
             if (trimmed == kOpeningMarker) state = State::inside;
@@ -43,7 +43,7 @@ std::optional<std::string> script_block_text(std::string_view text) {
 
 bool has_inline_script_marker(std::string_view text) {
     bool found = false;
-    detail::for_each_line(text, [&](std::string_view line) {
+    for_each_line(text, [&](std::string_view line) {
         found = trim_unicode_white_space(line) == kOpeningMarker;
         return !found;
     });

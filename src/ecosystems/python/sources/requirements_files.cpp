@@ -3,11 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lines.h"
 #include "base/repo_path.h"
 #include "base/white_space.h"
 #include "ecosystems/python/sources/dependency_sources.h"
 #include "ecosystems/python/sources/detail/declare.h"
-#include "ecosystems/python/sources/detail/lines.h"
 
 namespace vossik {
 namespace {
@@ -103,7 +103,7 @@ void parse_requirements_file(FileSet& files, std::string_view path, int depth, s
     };
     const std::string_view directory = parent_path(normalized);
 
-    detail::for_each_line(join_continued_lines(*text), [&](std::string_view line) {
+    for_each_line(join_continued_lines(*text), [&](std::string_view line) {
         line = trim_unicode_white_space(line.substr(0, line.find(" #")));
         if (line.empty() || line.starts_with('#')) return true;
         if (const auto name = included_name(line)) {

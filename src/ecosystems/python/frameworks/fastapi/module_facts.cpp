@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pysource/line_index.h"
+#include "base/line_index.h"
 
 namespace vossik {
 namespace {
@@ -57,7 +57,7 @@ bool is_factory(const Statement& def, const FastapiNameSets& sets) {
     return false;
 }
 
-Span span_of(const pysource::LineIndex& index, const pysource::ByteRange& range) {
+Span span_of(const LineIndex& index, const pysource::ByteRange& range) {
     const auto start = index.position(range.begin);
     const auto end = index.position(range.end);
     return {start.line, start.column, end.line, end.column};
@@ -129,7 +129,7 @@ ModuleFacts analyze_fastapi_module(std::string_view source) {
     ModuleFacts facts;
     const pysource::Module module = pysource::parse_module(source);
     if (!module.errors.empty()) {
-        const pysource::LineIndex index(source);
+        const LineIndex index(source);
         for (const auto& error : module.errors) {
             if (facts.syntax_errors.size() == kMaxSyntaxProblems) break;
             facts.syntax_errors.push_back({error.message, span_of(index, error.range)});

@@ -1,10 +1,11 @@
-// Line splitting shared by the text readers of dependency files.
+// The lines of a text, as the line-based readers (requirements files,
+// version files, workspace files, inline script blocks) split it.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-namespace vossik::detail {
+namespace vossik {
 
 // Calls `visit(line)` for each line, split at LF with a CR before the LF
 // removed, until it returns false. A last line without LF counts; a final LF
@@ -23,4 +24,4 @@ void for_each_line(std::string_view text, Visit visit) {
     }
 }
 
-}  // namespace vossik::detail
+}  // namespace vossik
