@@ -12,28 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/line_index.h"
+#include "base/utf8.h"
 #include "ecosystems/python/frameworks/fastapi/module_facts.h"
-#include "pysource/detail/utf8.h"
 #include "pysource/pysource.h"
 
 namespace {
-
-bool valid_utf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto d = vossik::pysource::detail::decode_utf8(s, i);
-        if (d.cp == vossik::pysource::detail::kInvalidCodePoint) return false;
-        i += d.length;
-    }
-    return true;
-}
-
-std::size_t line_of(const std::string& s, std::size_t offset) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < offset && i < s.size(); ++i) {
-        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 >= s.size() || s[i + 1] != '\n'))) ++line;
-    }
-    return line;
-}
 
 std::vector<std::pair<std::string, std::string>> read_inputs() {
     std::vector<std::pair<std::string, std::string>> files;
@@ -55,7 +39,7 @@ int main(int argc, char** argv) {
     const auto files = read_inputs();
     if (mode == "check") {
         for (const auto& [path, text] : files) {
-            if (!valid_utf8(text)) {
+            if (!vossik::is_valid_utf8(text)) {
                 std::printf("%s\tskip\n", path.c_str());
                 continue;
             }
@@ -64,7 +48,7 @@ int main(int argc, char** argv) {
                 std::printf("%s\tok\n", path.c_str());
             } else {
                 const auto& e = module.errors.front();
-                std::printf("%s\terror\t%zu\t%s\n", path.c_str(), line_of(text, e.range.begin), e.message.c_str());
+                std::printf("%s\terror\t%zu\t%s\n", path.c_str(), static_cast<std::size_t>(vossik::text_position(text, e.range.begin).line), e.message.c_str());
             }
         }
         return 0;
@@ -73,7 +57,7 @@ int main(int argc, char** argv) {
         const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
         std::vector<const std::string*> texts;
         for (const auto& f : files) {
-            if (valid_utf8(f.second)) texts.push_back(&f.second);
+            if (vossik::is_valid_utf8(f.second)) texts.push_back(&f.second);
         }
         std::size_t sink = 0;
         double best = 1e300;
