@@ -90,6 +90,19 @@ std::vector<std::string> file_set_find_by_name(const FileSet& files, std::string
     return dirs;
 }
 
+const DirectoryIndex& file_set_holders_of(const FileSet& files, std::string_view name) {
+    const std::lock_guard lock(files.holders_mutex);
+    if (const auto found = files.holders_by_name.find(name); found != files.holders_by_name.end()) {
+        return found->second;
+    }
+    DirectoryIndex holders;
+    for (const auto& [path, size] : files.inventory) {
+        std::string_view dir;
+        if (fd::dir_of_named_file(path, name, dir)) holders.insert(dir);
+    }
+    return files.holders_by_name.emplace(std::string(name), std::move(holders)).first->second;
+}
+
 InventorySlice file_set_entries_under(const FileSet& files, std::string_view dir) {
     if (dir.empty()) return {files.inventory.begin(), files.inventory.end()};
     // Every path beginning with "dir/" sorts from "dir/" up to, not including,

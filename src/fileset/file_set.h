@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "fileset/directory_index.h"
 #include "fileset/file_problem.h"
 #include "fileset/script_pattern.h"
 #include "model/records.h"
@@ -76,6 +77,12 @@ struct FileSet {
     std::set<std::string, std::less<>> wanted;
     mutable std::mutex requests_mutex;
     std::map<std::string, FileRequest, std::less<>> requests;
+
+    // Built on first use, one index per file name asked about: the
+    // directories holding a file of that name. Guarded by its own lock, held
+    // alone like the two above.
+    mutable std::mutex holders_mutex;
+    mutable std::map<std::string, DirectoryIndex, std::less<>> holders_by_name;
 };
 
 // The inventory paths below one directory, in bytewise order, as a range of
@@ -97,6 +104,11 @@ std::optional<std::string> file_set_read(FileSet& files, std::string_view path);
 // Every directory (empty path for the root) holding an inventory file called
 // `name`, bytewise ascending.
 std::vector<std::string> file_set_find_by_name(const FileSet& files, std::string_view name);
+
+// The directories (the root as "") holding an inventory file called `name`,
+// as an index that answers for every ancestor of a directory at once. Built
+// once per name and call; the reference stays valid as long as `files`.
+const DirectoryIndex& file_set_holders_of(const FileSet& files, std::string_view name);
 
 // With the empty directory every inventory path; otherwise those beginning
 // with `dir` + "/".

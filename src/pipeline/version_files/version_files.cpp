@@ -46,12 +46,14 @@ void sort_and_dedup(std::vector<VersionPin>& pins) {
 
 }  // namespace
 
-std::vector<std::string> ancestor_directories(std::string_view dir) {
+std::vector<std::string_view> holders_nearest_first(const FileSet& files, std::string_view dir,
+                                                    std::string_view file_name) {
     dir = root_as_empty(dir);
-    std::vector<std::string> dirs;
-    for (; !dir.empty(); dir = parent_path(dir)) dirs.emplace_back(dir);
-    dirs.emplace_back();
-    return dirs;
+    const std::vector<std::size_t> lengths = file_set_holders_of(files, file_name).members_along(dir);
+    std::vector<std::string_view> holders;
+    holders.reserve(lengths.size());
+    for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) holders.push_back(dir.substr(0, *length));
+    return holders;
 }
 
 std::vector<std::string> comment_stripped_tokens(std::string_view text) {
@@ -66,16 +68,12 @@ std::vector<std::string> comment_stripped_tokens(std::string_view text) {
 std::vector<VersionPin> read_version_file_pins(FileSet& files, std::string_view app_dir,
                                                std::string_view file_name) {
     std::vector<VersionPin> pins;
-    for (const std::string& dir : ancestor_directories(app_dir)) {
-        std::string path = join_repository_path(dir, file_name);
-        if (!files.inventory.contains(path)) continue;
-        // The nearest file decides, even when it cannot be read yet.
-        if (std::optional<std::string> text = file_set_read(files, path)) {
-            for (std::string& token : comment_stripped_tokens(*text)) {
-                pins.push_back(VersionPin{path, std::move(token)});
-            }
-        }
-        break;
+    const std::vector<std::string_view> holders = holders_nearest_first(files, app_dir, file_name);
+    if (holders.empty()) return pins;
+    // The nearest file decides, even when it cannot be read yet.
+    const std::string path = join_repository_path(holders.front(), file_name);
+    if (std::optional<std::string> text = file_set_read(files, path)) {
+        for (std::string& token : comment_stripped_tokens(*text)) pins.push_back(VersionPin{path, std::move(token)});
     }
     return pins;
 }
@@ -83,9 +81,8 @@ std::vector<VersionPin> read_version_file_pins(FileSet& files, std::string_view 
 std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_dir,
                                            const std::vector<std::string_view>& tools) {
     std::vector<VersionPin> pins;
-    for (const std::string& dir : ancestor_directories(app_dir)) {
-        std::string path = join_repository_path(dir, kToolVersionsFile);
-        if (!files.inventory.contains(path)) continue;
+    for (const std::string_view dir : holders_nearest_first(files, app_dir, kToolVersionsFile)) {
+        const std::string path = join_repository_path(dir, kToolVersionsFile);
         std::optional<std::string> text = file_set_read(files, path);
         if (!text) return pins;
         bool found = false;

@@ -33,9 +33,11 @@ std::vector<VersionPin> read_version_file_pins(FileSet& files, std::string_view 
 std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_dir,
                                            const std::vector<std::string_view>& tools);
 
-// `dir` itself, then each parent, nearest first, ending with "" (the root).
-// "." counts as the root.
-std::vector<std::string> ancestor_directories(std::string_view dir);
+// The directories holding `file_name` that are `dir` itself or lie above it,
+// nearest first, as prefixes of `dir` (the root as ""). "." counts as the
+// root.
+std::vector<std::string_view> holders_nearest_first(const FileSet& files, std::string_view dir,
+                                                    std::string_view file_name);
 
 // The white-space-separated tokens of every line, each line cut at its first
 // "#". White space is Unicode's White_Space set.

@@ -26,12 +26,15 @@ std::unique_ptr<FileSet> inventory(
 
 using Pins = std::vector<VersionPin>;
 
-TEST(AncestorDirectories, NearestFirstEndingWithRoot) {
-    EXPECT_EQ(ancestor_directories("apps/web/site"),
-              (std::vector<std::string>{"apps/web/site", "apps/web", "apps", ""}));
-    EXPECT_EQ(ancestor_directories("a"), (std::vector<std::string>{"a", ""}));
-    EXPECT_EQ(ancestor_directories(""), (std::vector<std::string>{""}));
-    EXPECT_EQ(ancestor_directories("."), (std::vector<std::string>{""}));
+TEST(HoldersNearestFirst, OnlyTheDirectoryAndItsAncestorsEndingWithRoot) {
+    auto files = inventory({{"apps/web/site/.nvmrc", "1"}, {"apps/.nvmrc", "1"}, {".nvmrc", "1"},
+                            {"apps/webby/.nvmrc", "1"}, {"apps/web/site/deeper/.nvmrc", "1"},
+                            {"apps/web/.nvmrc.bak", "1"}});
+    using Views = std::vector<std::string_view>;
+    EXPECT_EQ(holders_nearest_first(*files, "apps/web/site", ".nvmrc"), (Views{"apps/web/site", "apps", ""}));
+    EXPECT_EQ(holders_nearest_first(*files, "apps/web", ".nvmrc"), (Views{"apps", ""}));
+    EXPECT_EQ(holders_nearest_first(*files, ".", ".nvmrc"), (Views{""}));
+    EXPECT_EQ(holders_nearest_first(*files, "apps", ".node-version"), Views{});
 }
 
 TEST(CommentStrippedTokens, SplitsLinesAndUnicodeWhiteSpaceAndDropsComments) {

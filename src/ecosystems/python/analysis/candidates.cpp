@@ -1,4 +1,3 @@
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -6,54 +5,20 @@
 
 #include "base/repo_path.h"
 #include "ecosystems/python/analysis/python_analysis.h"
+#include "fileset/directory_index.h"
+#include "fileset/file_set.h"
 
 namespace vossik {
 namespace {
 
 using DirectorySet = std::set<std::string, std::less<>>;
 
-// The pyproject.toml directories as a tree of path components, so that
-// looking up every ancestor of a directory costs one step per component
-// rather than one whole-prefix comparison per component.
-class PyprojectTree {
-public:
-    explicit PyprojectTree(const DirectorySet& directories) {
-        nodes_.emplace_back();
-        for (const std::string& dir : directories) {
-            std::size_t node = 0;
-            for_each_path_component(dir, [&](std::string_view component) {
-                const auto [child, added] = nodes_[node].children.try_emplace(component, nodes_.size());
-                node = child->second;
-                if (added) nodes_.emplace_back();
-                return true;
-            });
-            nodes_[node].holds_pyproject = true;
-        }
-    }
-
-    // Whether a pyproject.toml directory is `dir` itself or, other than the
-    // root, one of its ancestors.
-    bool covers(std::string_view dir) const {
-        std::size_t node = 0;
-        bool covered = false;
-        const bool reached_end = for_each_path_component(dir, [&](std::string_view component) {
-            const auto child = nodes_[node].children.find(component);
-            if (child == nodes_[node].children.end()) return false;
-            node = child->second;
-            covered = nodes_[node].holds_pyproject;
-            return !covered;
-        });
-        return covered || (reached_end && nodes_[node].holds_pyproject);
-    }
-
-private:
-    struct Node {
-        std::map<std::string_view, std::size_t, std::less<>> children;
-        bool holds_pyproject = false;
-    };
-
-    std::vector<Node> nodes_;
-};
+// Whether a pyproject.toml directory is `dir` itself or, other than the root,
+// one of its ancestors.
+bool covered_by_pyproject(const DirectoryIndex& pyprojects, std::string_view dir) {
+    const std::vector<std::size_t> along = pyprojects.members_along(dir);
+    return !along.empty() && (along.back() > 0 || root_as_empty(dir).empty());
+}
 
 bool has_python_file(const FileSet& files) {
     for (const auto& entry : files.inventory)
@@ -69,10 +34,10 @@ std::vector<PythonCandidate> find_python_candidates(const FileSet& files,
                                                     const std::optional<std::string>& entrypoint) {
     const std::vector<std::string> pyproject_list = file_set_find_by_name(files, "pyproject.toml");
     DirectorySet directories(pyproject_list.begin(), pyproject_list.end());
-    const PyprojectTree pyproject_tree(directories);
+    const DirectoryIndex& pyprojects = file_set_holders_of(files, "pyproject.toml");
     for (const std::string_view name : {"requirements.txt", "Pipfile", "setup.py"})
         for (std::string& dir : file_set_find_by_name(files, name))
-            if (!pyproject_tree.covers(dir)) directories.insert(std::move(dir));
+            if (!covered_by_pyproject(pyprojects, dir)) directories.insert(std::move(dir));
     if (directories.empty() && has_python_file(files)) directories.insert(std::string());
 
     std::vector<PythonCandidate> candidates;

@@ -1,0 +1,37 @@
+// A set of repository directories that says which of them are one directory
+// or lie above it. The ancestors of the asked directory are never built as
+// paths of their own: a hash of each prefix is carried along the one path, so
+// a directory of tens of thousands of components costs time in proportion to
+// its length, not to its length squared, and the index holds no copy of its
+// members.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vossik {
+
+class DirectoryIndex {
+public:
+    // Adds `directory` ("" or "." for the root). The index refers to the
+    // text, which must outlive it.
+    void insert(std::string_view directory);
+
+    // The members that are `directory` itself or one of its ancestors, each
+    // given as its length as a prefix of `directory` (0 for the root), from
+    // the root down. "." counts as the root.
+    std::vector<std::size_t> members_along(std::string_view directory) const;
+
+    bool empty() const { return !root_ && by_hash_.empty(); }
+
+private:
+    bool contains(std::string_view directory, std::uint64_t hash) const;
+
+    bool root_ = false;
+    std::unordered_multimap<std::uint64_t, std::string_view> by_hash_;
+};
+
+}  // namespace vossik

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fileset/directory_index.h"
+
+namespace vossik {
+namespace {
+
+using Lengths = std::vector<std::size_t>;
+
+TEST(DirectoryIndex, MembersAlongADirectoryFromTheRootDown) {
+    DirectoryIndex index;
+    EXPECT_TRUE(index.empty());
+    for (const char* dir : {"a/b", "a/b/c/d", "a/bc", "x", ""}) index.insert(dir);
+    EXPECT_FALSE(index.empty());
+    struct Case {
+        const char* directory;
+        Lengths members;
+    };
+    const Case cases[] = {
+        {"a/b/c/d", {0, 3, 7}},
+        {"a/b/c", {0, 3}},
+        {"a/bc/d", {0, 4}},  // "a/b" is a prefix of the text, not an ancestor
+        {"a", {0}},
+        {"", {0}},
+        {".", {0}},
+        {"y/a/b", {0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(index.members_along(c.directory), c.members) << c.directory;
+}
+
+TEST(DirectoryIndex, RootOnlyWhenInserted) {
+    DirectoryIndex index;
+    index.insert("a");
+    EXPECT_EQ(index.members_along("a/b"), Lengths{1});
+    EXPECT_EQ(index.members_along(""), Lengths{});
+    index.insert(".");
+    EXPECT_EQ(index.members_along("a/b"), (Lengths{0, 1}));
+}
+
+TEST(DirectoryIndex, ADirectoryOfManyThousandComponents) {
+    std::string deep;
+    for (int i = 0; i < 50'000; ++i) deep += "a/";
+    deep += "b";
+    DirectoryIndex index;
+    index.insert("a/a");
+    index.insert(deep);
+    EXPECT_EQ(index.members_along(deep), (Lengths{3, deep.size()}));
+    index.insert(deep);  // once is enough
+    EXPECT_EQ(index.members_along(deep + "/c"), (Lengths{3, deep.size()}));
+}
+
+}  // namespace
+}  // namespace vossik
