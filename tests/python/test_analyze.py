@@ -3,6 +3,8 @@ inventory, the ignore rules read from the supplied contents, and the file
 request exchange that a caller runs until the status is "complete"."""
 
 import json
+import subprocess
+import sys
 
 import pytest
 
@@ -207,3 +209,26 @@ AGREEMENT_TREES = [
 def test_scan_and_analyze_keep_the_same_files(tmp_path, tree, max_depth):
     analysed = scan_and_analyze(tmp_path, tree, max_depth=max_depth)
     assert analysed.status == "complete"
+
+
+# Looking above a directory (for version files, for a pyproject.toml that
+# covers it) must cost in proportion to its path, not to the path squared:
+# one path of 100,000 components (200 KB) is analysed within a 1 GB address
+# space, where building each ancestor as a path of its own took gigabytes.
+LONG_PATH_UNDER_A_MEMORY_CAP = """
+import json, resource, _vossik
+resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+deep = "a/" * 100_000 + "app"
+files = {".python-version": b"3.12\\n", deep + "/.python-version": b"3.11\\n", "a/a/pyproject.toml": b"",
+         deep + "/requirements.txt": b"django\\n", deep + "/pyproject.toml": b"[project]\\nname = 'x'\\n"}
+result = _vossik.analyze([{"path": p, "size": len(c)} for p, c in files.items()], files)
+[app] = result.applications
+print(json.dumps([app.application_dir == deep, [(p.source == deep + "/.python-version", p.value)
+                  for p in app.python.version_pins], result.completeness]))
+"""
+
+
+def test_a_path_of_a_hundred_thousand_components_fits_in_bounded_memory():
+    finished = subprocess.run([sys.executable, "-c", LONG_PATH_UNDER_A_MEMORY_CAP], capture_output=True, timeout=120)
+    assert finished.returncode == 0, finished.stderr.decode()[-2000:]
+    assert json.loads(finished.stdout) == [True, [[True, "3.11"]], "complete"]
