@@ -1,47 +1,57 @@
 #!/usr/bin/env python3
-"""Directory walk of `scan` against what any correct walk must cost.
+"""The directory walk of `scan` beside the tools that list the same tree.
 
-Generates (once, then reuses) a realistic tree of 100,000 files: packages of
-sources and manifests, nested .gitignore files with negations, node_modules
-and .venv trees that must be pruned, sparse gigabyte binaries and a deep
-directory chain. Then measures, best of several runs each, on a warm cache:
+Generates (once, then reuses) three trees:
+
+  100k      100,000 files: packages of sources and manifests, nested
+            .gitignore files with negations, node_modules and .venv trees
+            that scan prunes, sparse gigabyte binaries and a deep chain
+  1M        the same shape with 1,000,000 files
+  monorepo  a yarn-style monorepo: thousands of workspace packages under a
+            root .gitignore of "**/node_modules", "**/dist" and negated "**"
+            rules, node_modules at every level
+
+and measures on each, best of several runs on a warm cache, one thread each:
 
   scan   `_vossik.scan` of the tree: the walk and the whole pipeline
   walk   the C++ walk alone, through the bench_walk driver
-  floor  a single-threaded pruned os.scandir walk that sorts names and
-         reads each file's size
-  find   find DIR -type f -printf '%s %p\\n'
-  git    git ls-files --others --exclude-standard in a repository of the tree
+  floor  a C program making the system calls any walk needs: getdents64 on
+         every directory that holds a listed file (and its parents), one
+         statx per regular file in them
+  git    git ls-files --others --exclude-standard; on the generated trees
+         the directories that scan prunes are excluded for git too (its
+         local exclude file), so both list the same files
+  rg     rg --files -j1 --hidden (ripgrep's own walker, same exclude file)
 
-and prints the ratios of scan and of the walk to floor, find and git.
-Targets: scan/floor <= 1.0, scan/git <= 2.0.
+and prints ratios against them in the same run. Targets: on 100k and 1M,
+scan/git <= 0.8 and scan/floor <= 1.0; on the monorepo, scan/git <= 1.0.
+The digest of scan's JSON is printed so that two builds can be compared.
 
-Usage: python3 bench/walk.py [--tree DIR] [--runs N]
+Usage: python3 bench/walk.py [--trees DIR] [--runs N] [--only NAME ...]
 """
 
 import argparse
+import hashlib
 import os
 import shutil
 import subprocess
 import sys
 from pathlib import Path
 
-from support import best_of, build_program, import_module
+from support import BUILD, best_of, build_program, import_module
 
 REPO = Path(__file__).resolve().parent.parent
-TOTAL_FILES = 100_000
-STAMP = ".vossik-bench-tree-v1"
+STAMP = ".vossik-bench-tree-v2"
 
-PRUNED = {
+PRUNED = [
     ".git", ".hg", "venv", ".venv", ".tox", ".nox", ".eggs", "__pycache__", ".mypy_cache",
     ".ruff_cache", ".pytest_cache", "node_modules", "site-packages",
-}
-MARKERS = ("pyvenv.cfg", "bin/activate", "PKG-INFO")
+]
 
 ROOT_IGNORE = """# generated outputs
 *.log
 !important.log
-*.pyc
+*.py[cod]
 __pycache__/
 /coverage
 .cache/
@@ -57,137 +67,225 @@ snapshots/**/*.snap
 !snapshots/keep.snap
 """
 
+MONOREPO_IGNORE = """# dependencies
+**/node_modules
+!**/test/fixtures/**/node_modules
+.yarn/*
+!.yarn/patches
+!.yarn/plugins
+!.yarn/releases
+!.yarn/sdks
+.pnp.*
 
-def write(path: Path, text: str = "") -> None:
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(text)
+# outputs
+**/dist
+**/lib/**/*.d.ts
+**/coverage
+**/.turbo
+*.tsbuildinfo
+*.log
+!**/fixtures/**/*.log
+.DS_Store
+.env
+.env.*
+!.env.example
+"""
 
 
-def generate(root: Path) -> None:
+class Tree:
+    def __init__(self, root: Path):
+        self.root = root
+        self.count = 0
+
+    def add(self, relative: str, text: str = "x\n") -> None:
+        path = self.root / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+        self.count += 1
+
+
+def fresh(root: Path) -> bool:
+    """Whether the tree must be generated; clears what a partial run left."""
     if (root / STAMP).exists():
-        return
+        return False
     if root.exists():
         shutil.rmtree(root)
     root.mkdir(parents=True)
-    count = 0
+    return True
 
-    def add(path: Path, text: str = "x\n") -> None:
-        nonlocal count
-        write(path, text)
-        count += 1
 
-    add(root / ".gitignore", ROOT_IGNORE)
-    add(root / "pyproject.toml", "[project]\nname = 'mono'\n")
-    add(root / "package.json", '{"name": "mono", "workspaces": ["packages/*"]}\n')
-    add(root / "important.log")
+def generate_packages(root: Path, total: int) -> None:
+    if not fresh(root):
+        return
+    tree = Tree(root)
+    scale = max(1, total // 100_000)
+    tree.add(".gitignore", ROOT_IGNORE)
+    tree.add("pyproject.toml", "[project]\nname = 'mono'\n")
+    tree.add("package.json", '{"name": "mono", "workspaces": ["packages/*"]}\n')
+    tree.add("important.log")
     # Pruned trees: about 40% of all files, never to be listed.
-    for i in range(300):
+    for i in range(300 * scale):
         for j in range(60):
-            add(root / "node_modules" / f"dep{i}" / "lib" / f"m{j}.js")
-    for i in range(100):
+            tree.add(f"node_modules/dep{i}/lib/m{j}.js")
+    for i in range(100 * scale):
         for j in range(40):
-            add(root / ".venv" / "lib" / "python3.12" / "site-packages" / f"pkg{i}" / f"mod{j}.py")
-    add(root / "tools" / "env" / "pyvenv.cfg", "home = /usr\n")
+            tree.add(f".venv/lib/python3.12/site-packages/pkg{i}/mod{j}.py")
+    tree.add("tools/env/pyvenv.cfg", "home = /usr\n")
     for j in range(200):
-        add(root / "tools" / "env" / "lib" / f"x{j}.py")
-    # Sparse gigabyte binaries: their size is recorded, their bytes never read.
+        tree.add(f"tools/env/lib/x{j}.py")
+    # Sparse gigabyte binaries: listed, never read.
     for i in range(4):
         big = root / "assets" / f"blob{i}.bin"
         big.parent.mkdir(parents=True, exist_ok=True)
         with open(big, "wb") as handle:
             handle.truncate(1 << 30)
-        count += 1
-    # A deep chain.
-    deep = root / "deep"
+        tree.count += 1
+    deep = "deep"
     for level in range(80):
-        deep = deep / f"level{level}"
-        add(deep / "file.py")
-    # Packages of sources until the total is reached.
+        deep += f"/level{level}"
+        tree.add(f"{deep}/file.py")
     package = 0
-    while count < TOTAL_FILES:
-        base = root / "packages" / f"pkg{package:04d}"
-        add(base / ".gitignore", PACKAGE_IGNORE)
-        add(base / "package.json", '{"name": "p%d"}\n' % package)
-        add(base / "pyproject.toml", "[project]\nname = 'p%d'\n" % package)
+    while tree.count < total:
+        base = f"packages/pkg{package:05d}"
+        tree.add(f"{base}/.gitignore", PACKAGE_IGNORE)
+        tree.add(f"{base}/package.json", '{"name": "p%d"}\n' % package)
+        tree.add(f"{base}/pyproject.toml", "[project]\nname = 'p%d'\n" % package)
         for d in range(4):
             for f in range(12):
-                add(base / "src" / f"mod{d}" / f"file{f}.ts")
-                add(base / "src" / f"mod{d}" / f"file{f}.py")
-            add(base / "src" / f"mod{d}" / "debug.log")
-            add(base / "src" / f"mod{d}" / "__pycache__" / "file0.cpython-312.pyc")
+                tree.add(f"{base}/src/mod{d}/file{f}.ts")
+                tree.add(f"{base}/src/mod{d}/file{f}.py")
+            tree.add(f"{base}/src/mod{d}/debug.log")
+            tree.add(f"{base}/src/mod{d}/__pycache__/file0.cpython-312.pyc")
         for f in range(5):
-            add(base / "generated" / f"g{f}.ts")
-            add(base / "dist" / f"bundle{f}.js")
-            add(base / "public" / f"app{f}.js.map")
+            tree.add(f"{base}/generated/g{f}.ts")
+            tree.add(f"{base}/dist/bundle{f}.js")
+            tree.add(f"{base}/public/app{f}.js.map")
         package += 1
+    git_init(root)
+    # What scan prunes by name or by marker, pruned for git and ripgrep too.
+    exclude = "".join(f"{name}/\n" for name in PRUNED) + "*.egg-info/\n/tools/env/\n"
+    (root / ".git" / "info" / "exclude").write_text(exclude)
     (root / STAMP).write_text("")
 
 
-def floor_walk(root: str) -> int:
-    """The least a correct walk does: list, sort, prune, read each size."""
-    files = 0
-    stack = [root]
-    while stack:
-        directory = stack.pop()
-        with os.scandir(directory) as it:
-            entries = sorted(it, key=lambda e: e.name)
-        subdirs = []
-        for entry in entries:
-            if entry.is_dir(follow_symlinks=False):
-                name = entry.name
-                if name in PRUNED or name.endswith(".egg-info"):
-                    continue
-                if name in ("env", "build", "dist") and any(
-                        os.path.exists(os.path.join(entry.path, m)) for m in MARKERS):
-                    continue
-                subdirs.append(entry.path)
-            elif entry.is_file(follow_symlinks=False):
-                entry.stat(follow_symlinks=False).st_size
-                files += 1
-        stack.extend(reversed(subdirs))
-    return files
+def generate_monorepo(root: Path, packages: int = 3000) -> None:
+    if not fresh(root):
+        return
+    tree = Tree(root)
+    tree.add(".gitignore", MONOREPO_IGNORE)
+    tree.add("package.json", '{"name": "mono", "private": true, "workspaces": ["packages/*", "tools/*"]}\n')
+    tree.add("yarn.lock", "# yarn lockfile v1\n")
+    tree.add(".yarnrc.yml", "nodeLinker: node-modules\n")
+    tree.add(".yarn/releases/yarn-4.1.0.cjs")
+    for i in range(40):
+        tree.add(f".yarn/cache/dep{i}.zip")
+    for i in range(400):
+        for j in range(8):
+            tree.add(f"node_modules/dep{i}/lib/m{j}.js")
+    for i in range(packages):
+        area = "tools" if i % 10 == 0 else "packages"
+        base = f"{area}/pkg-{i:05d}"
+        tree.add(f"{base}/package.json",
+                 '{"name": "@mono/p%d", "scripts": {"build": "tsc -b"}, "dependencies": {"react": "18"}}\n' % i)
+        tree.add(f"{base}/tsconfig.json", "{}\n")
+        tree.add(f"{base}/README.md")
+        for f in range(4):
+            tree.add(f"{base}/src/component{f}.tsx")
+            tree.add(f"{base}/src/lib/util{f}.ts")
+        tree.add(f"{base}/src/index.ts")
+        tree.add(f"{base}/dist/index.js")
+        tree.add(f"{base}/lib/types/index.d.ts")
+        tree.add(f"{base}/build.log")
+        if i % 3 == 0:
+            tree.add(f"{base}/node_modules/.bin/tool")
+            tree.add(f"{base}/node_modules/local-dep/index.js")
+        if i % 25 == 0:
+            tree.add(f"{base}/test/fixtures/app/node_modules/fake/index.js")
+            tree.add(f"{base}/test/fixtures/app/package.json", '{"name": "fixture"}\n')
+            tree.add(f"{base}/test/fixtures/app/debug.log")
+        tree.add(f"{base}/test/index.test.ts")
+    git_init(root)
+    (root / STAMP).write_text("")
+
+
+def git_init(root: Path) -> None:
+    if not (root / ".git").exists():
+        subprocess.run(["git", "init", "-q", str(root)], check=True)
+
+
+def build_floor() -> Path:
+    out = BUILD / "walk_floor"
+    source = Path(__file__).resolve().parent / "walk" / "floor.c"
+    if not out.exists() or out.stat().st_mtime < source.stat().st_mtime:
+        BUILD.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["cc", "-O2", "-o", str(out), str(source)], check=True)
+    return out
+
+
+def measure(name: str, root: Path, runs: int, driver: Path, floor: Path, vossik) -> None:
+    devnull = subprocess.DEVNULL
+    env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", HOME=str(root / ".git"), XDG_CONFIG_HOME=str(root / ".git"))
+
+    git = ["git", "-C", str(root), "ls-files", "--others", "--exclude-standard", "-z"]
+    listed = subprocess.run(git, check=True, capture_output=True, env=env).stdout.split(b"\0")[:-1]
+    git_files = len(listed)
+    directories = set()
+    for path in listed:
+        while b"/" in path:
+            path = path.rsplit(b"/", 1)[0]
+            if path in directories:
+                break
+            directories.add(path)
+    directory_list = BUILD / f"walk-floor-{name}.dirs"
+    directory_list.write_bytes(b"".join(d + b"\0" for d in sorted(directories)))
+
+    walk_out = subprocess.run([str(driver), str(root), str(runs)], check=True, capture_output=True,
+                              text=True).stdout.split()
+    walk_files, walk_seconds = int(walk_out[1]), float(walk_out[5])
+    floor_out = subprocess.run([str(floor), str(root), str(directory_list), str(runs)], check=True,
+                               capture_output=True, text=True).stdout.split()
+    floor_files, floor_seconds = int(floor_out[1]), float(floor_out[3])
+    scan_seconds = best_of(runs, lambda: vossik.scan(str(root)))
+    git_seconds = best_of(runs, lambda: subprocess.run(git, check=True, stdout=devnull, env=env))
+    rg = ["rg", "--files", "-j1", "--hidden", "--no-config", str(root)]
+    rg_seconds = best_of(runs, lambda: subprocess.run(rg, stdout=devnull, env=env))
+    rg_files = subprocess.run(rg, capture_output=True, env=env).stdout.count(b"\n")
+    digest = hashlib.sha256(vossik.scan(str(root)).to_json().encode()).hexdigest()[:16]
+
+    print(f"== {name}: {root}")
+    print(f"scan : {scan_seconds * 1000:9.1f} ms  (walk and pipeline; json {digest})")
+    print(f"walk : {walk_seconds * 1000:9.1f} ms  {walk_files} files")
+    print(f"floor: {floor_seconds * 1000:9.1f} ms  {floor_files} files (getdents64 + statx, unsorted, no rules)")
+    print(f"git  : {git_seconds * 1000:9.1f} ms  {git_files} files")
+    print(f"rg   : {rg_seconds * 1000:9.1f} ms  {rg_files} files")
+    print(f"scan/git {scan_seconds / git_seconds:.2f}x  scan/floor {scan_seconds / floor_seconds:.2f}x  "
+          f"scan/rg {scan_seconds / rg_seconds:.2f}x")
+    print(f"walk/git {walk_seconds / git_seconds:.2f}x  walk/floor {walk_seconds / floor_seconds:.2f}x  "
+          f"walk/rg {walk_seconds / rg_seconds:.2f}x")
+    sys.stdout.flush()
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--tree", default=str(REPO / "build" / "bench-tree"))
+    parser.add_argument("--trees", default=str(REPO / "build" / "bench-trees"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--only", nargs="*", choices=["100k", "1M", "monorepo"])
     args = parser.parse_args()
-    root = Path(args.tree)
-
-    generate(root)
-    if not (root / ".git").exists():
-        subprocess.run(["git", "init", "-q", str(root)], check=True)
+    trees = Path(args.trees)
+    plan = {
+        "100k": lambda root: generate_packages(root, 100_000),
+        "1M": lambda root: generate_packages(root, 1_000_000),
+        "monorepo": generate_monorepo,
+    }
     driver = build_program("walk", "bench_walk")
-
-    out = subprocess.run([str(driver), str(root), str(args.runs)], check=True, capture_output=True,
-                         text=True).stdout.split()
-    walk_files, walk_seconds = int(out[1]), float(out[5])
+    floor = build_floor()
     vossik = import_module()
-    scan_seconds = best_of(args.runs, lambda: vossik.scan(str(root)))
-    floor_seconds = best_of(args.runs, lambda: floor_walk(str(root)))
-    devnull = subprocess.DEVNULL
-    find_seconds = best_of(args.runs, lambda: subprocess.run(
-        ["find", str(root), "-type", "f", "-printf", "%s %p\n"], check=True, stdout=devnull))
-    git_env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", HOME=str(root / ".git"))
-    git_seconds = best_of(args.runs, lambda: subprocess.run(
-        ["git", "-C", str(root), "ls-files", "--others", "--exclude-standard"], check=True, stdout=devnull,
-        env=git_env))
-    git_files = len(subprocess.run(
-        ["git", "-C", str(root), "ls-files", "--others", "--exclude-standard", "-z"], check=True,
-        capture_output=True, env=git_env).stdout.split(b"\0")) - 1
-
-    print(f"tree: {root} ({TOTAL_FILES} files generated)")
-    print(f"scan : {scan_seconds * 1000:8.1f} ms  (walk and pipeline)")
-    print(f"walk : {walk_seconds * 1000:8.1f} ms  {walk_files} files recorded")
-    print(f"floor: {floor_seconds * 1000:8.1f} ms  (pruned os.scandir, sorted, sizes)")
-    print(f"find : {find_seconds * 1000:8.1f} ms  (unpruned)")
-    print(f"git  : {git_seconds * 1000:8.1f} ms  {git_files} files listed")
-    print(f"scan/floor {scan_seconds / floor_seconds:.2f}x (target <= 1.0)")
-    print(f"scan/git   {scan_seconds / git_seconds:.2f}x (target <= 2.0)")
-    print(f"walk/floor {walk_seconds / floor_seconds:.2f}x")
-    print(f"walk/find  {walk_seconds / find_seconds:.2f}x")
-    print(f"walk/git   {walk_seconds / git_seconds:.2f}x")
+    for name, generate in plan.items():
+        if args.only and name not in args.only:
+            continue
+        root = trees / name
+        generate(root)
+        measure(name, root, args.runs, driver, floor, vossik)
     return 0
 
 

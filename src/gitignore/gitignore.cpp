@@ -6,8 +6,6 @@ namespace vossik::gitignore {
 
 namespace {
 
-using detail::is_glob_special;
-
 // Trailing blanks end a rule unless a backslash escapes the first of them.
 std::string_view trim_trailing_spaces(std::string_view line) {
     std::size_t keep = line.size();
@@ -28,22 +26,6 @@ std::string_view trim_trailing_spaces(std::string_view line) {
     return line.substr(0, keep);
 }
 
-std::size_t literal_length(std::string_view pattern) {
-    std::size_t n = 0;
-    while (n < pattern.size() && !is_glob_special(pattern[n])) ++n;
-    return n;
-}
-
-bool match_base_name(std::string_view base, const Rule& rule) {
-    const std::string_view pattern = rule.pattern;
-    if (rule.literal_prefix == pattern.size()) return base == pattern;
-    if (rule.ends_with) {
-        const std::string_view suffix = pattern.substr(1);
-        return suffix.size() <= base.size() && base.substr(base.size() - suffix.size()) == suffix;
-    }
-    return detail::run(rule.program, base);
-}
-
 // An anchored rule without its leading "/": the text matched against a
 // path relative to the ignore file's directory.
 std::string_view anchored_text(std::string_view pattern) {
@@ -51,23 +33,15 @@ std::string_view anchored_text(std::string_view pattern) {
     return pattern;
 }
 
-// The literal start of an anchored rule, without its leading "/".
-std::size_t anchored_prefix(std::string_view pattern, std::size_t literal_prefix) {
-    return literal_prefix - (anchored_text(pattern).size() < pattern.size() ? 1 : 0);
-}
-
-// Anchored rules match the whole path. The literal start is compared first
-// and only the rest is a pattern, so a "**" right after that start counts as
-// standing alone, as git has it.
-bool match_whole_path(std::string_view path, const Rule& rule) {
-    const std::string_view pattern = anchored_text(rule.pattern);
-    const std::size_t prefix = anchored_prefix(rule.pattern, rule.literal_prefix);
-    if (prefix > 0) {
-        if (prefix > path.size() || path.substr(0, prefix) != pattern.substr(0, prefix)) return false;
-        path.remove_prefix(prefix);
-        if (prefix == pattern.size() && path.empty()) return true;
-    }
-    return detail::run(rule.program, path);
+// "**/name" (anchored or not) matches "name" at any depth, exactly as the
+// base-name rule "name" does when the name holds no "/": the name, or
+// nothing when the rule is not of that form.
+std::optional<std::string_view> base_name_after_any_directories(std::string_view pattern) {
+    const std::string_view text = anchored_text(pattern);
+    if (!text.starts_with("**/")) return std::nullopt;
+    const std::string_view name = text.substr(3);
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    return name;
 }
 
 std::string_view base_name(std::string_view path) {
@@ -97,18 +71,19 @@ std::optional<std::string> add_line(Rules& rules, std::string_view line, std::si
         pattern.remove_suffix(1);
     }
     if (auto fault = detail::pattern_fault(pattern)) return fault;
-    rule.base_name_only = pattern.find('/') == std::string_view::npos;
-    rule.literal_prefix = literal_length(pattern);
-    rule.ends_with = !pattern.empty() && pattern.front() == '*' && literal_length(pattern.substr(1)) == pattern.size() - 1;
     rule.pattern = std::string(pattern);
+    rule.base_name_only = pattern.find('/') == std::string_view::npos;
     if (rule.base_name_only) {
-        rule.program = detail::compile(pattern);
+        rule.matcher = detail::compile_matcher(pattern);
+    } else if (const auto name = base_name_after_any_directories(pattern)) {
+        rule.base_name_only = true;
+        rule.matcher = detail::compile_matcher(*name);
     } else {
-        rule.program = detail::compile(anchored_text(pattern).substr(anchored_prefix(pattern, rule.literal_prefix)));
+        rule.matcher = detail::compile_matcher(anchored_text(pattern));
     }
     const auto index = static_cast<std::uint32_t>(rules.rules.size());
-    if (rule.base_name_only && rule.literal_prefix == rule.pattern.size()) {
-        rules.plain_names[rule.pattern].push_back(index);
+    if (rule.base_name_only && rule.matcher.shape == detail::Shape::exact) {
+        rules.plain_names[rule.matcher.prefix].push_back(index);
     } else {
         rules.patterned.push_back(index);
     }
@@ -153,7 +128,7 @@ const Rule* matching_rule(const Rules& rules, std::string_view path, bool is_dir
     for (auto it = rules.patterned.rbegin(); it != rules.patterned.rend() && *it > winner_index; ++it) {
         const Rule& rule = rules.rules[*it];
         if (rule.directory_only && !is_directory) continue;
-        if (rule.base_name_only ? match_base_name(base, rule) : match_whole_path(path, rule)) {
+        if (detail::matches(rule.matcher, rule.base_name_only ? base : path)) {
             winner = &rule;
             break;
         }

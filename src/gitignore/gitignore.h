@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vossik::gitignore {
@@ -41,18 +42,45 @@ struct Program {
     std::size_t min_length = 0;             // bytes that any match consumes at least
 };
 
+// How the text after a rule's literal prefix is matched, chosen when the
+// rule is compiled so that common rules never reach the general matcher.
+enum class Shape : std::uint8_t {
+    exact,     // nothing follows the prefix
+    fixed,     // one byte per token ("?", a class, an escaped literal)
+    segments,  // runs of such tokens between "*": found left to right, in a text without "/"
+    anything,  // a final "**": any text
+    general,   // the position-set matcher
+};
+
+struct Matcher {
+    std::string prefix;  // literal bytes that the text starts with
+    Program program;     // what follows them
+    Shape shape = Shape::general;
+    // `segments`: the token ranges [first, last) between stars, and whether
+    // the first and the last range are tied to the ends of the text.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;
+    bool tied_start = false;
+    bool tied_end = false;
+    // `general`: literal bytes that every match ends with, and the longest
+    // run of literal bytes that every match holds; both tested before the
+    // general matcher runs.
+    std::string suffix;
+    std::string infix;
+};
+
 }  // namespace detail
 
 struct Rule {
     std::string text;          // the line after trimming, as written
     std::string pattern;       // without "!" and without a trailing "/"
     std::size_t line = 0;      // 1-based line in its file
-    std::size_t literal_prefix = 0;  // bytes before the first wildcard or backslash
     bool negated = false;      // "!pattern" re-includes
     bool directory_only = false;     // "pattern/"
-    bool base_name_only = false;     // no "/" left: matched against the base name at any depth
-    bool ends_with = false;          // "*literal": a suffix test on the base name
-    detail::Program program;         // the pattern after its literal prefix (and leading "/")
+    // No "/" left, or only a leading "**/": matched against the base name at
+    // any depth.
+    bool base_name_only = false;
+    // The base-name pattern, or the path pattern without its leading "/".
+    detail::Matcher matcher;
 };
 
 struct Rules {

@@ -296,4 +296,148 @@ std::optional<std::string> pattern_fault(std::string_view pattern) {
     return std::nullopt;
 }
 
+namespace {
+
+bool is_single_byte(Op op) { return op == Op::literal || op == Op::any_byte || op == Op::byte_class; }
+
+bool accepts(const Program& program, const Token& token, uchar byte) {
+    switch (token.op) {
+        case Op::literal:
+            return byte == token.byte;
+        case Op::any_byte:
+            return byte != '/';
+        case Op::byte_class:
+            return program.classes[token.class_index].test(byte);
+        default:
+            return false;
+    }
+}
+
+// Do the tokens [first, last) match the bytes of `text` from `at` on, one
+// each?
+bool fixed_run_matches(const Program& program, std::uint32_t first, std::uint32_t last, std::string_view text,
+                       std::size_t at) {
+    for (std::uint32_t i = first; i < last; ++i, ++at) {
+        if (!accepts(program, program.tokens[i], static_cast<uchar>(text[at]))) return false;
+    }
+    return true;
+}
+
+// Stars and single-byte tokens without a literal "/": every match is a text
+// without "/", so the stars need no positions of their own.
+void choose_segments(Matcher& matcher) {
+    const std::vector<Token>& tokens = matcher.program.tokens;
+    std::uint32_t start = 0;
+    for (std::uint32_t i = 0; i <= tokens.size(); ++i) {
+        if (i < tokens.size() && tokens[i].op != Op::star) continue;
+        if (i > start) matcher.segments.emplace_back(start, i);
+        start = i + 1;
+    }
+    matcher.tied_start = tokens.front().op != Op::star;
+    matcher.tied_end = tokens.back().op != Op::star;
+    matcher.shape = Shape::segments;
+}
+
+// Literal bytes that every match of a general program holds: those it ends
+// with and its longest literal run.
+void choose_filters(Matcher& matcher) {
+    const std::vector<Token>& tokens = matcher.program.tokens;
+    std::string run;
+    for (const Token& token : tokens) {
+        if (token.op == Op::literal) {
+            run.push_back(static_cast<char>(token.byte));
+            if (run.size() > matcher.infix.size()) matcher.infix = run;
+        } else {
+            run.clear();
+        }
+    }
+    matcher.suffix = run;
+}
+
+}  // namespace
+
+Matcher compile_matcher(std::string_view pattern) {
+    Matcher matcher;
+    std::size_t literal = 0;
+    while (literal < pattern.size() && !is_glob_special(pattern[literal])) ++literal;
+    matcher.prefix = std::string(pattern.substr(0, literal));
+    matcher.program = compile(pattern.substr(literal));
+    const std::vector<Token>& tokens = matcher.program.tokens;
+    bool single_bytes = true;
+    bool segments = true;
+    for (const Token& token : tokens) {
+        single_bytes = single_bytes && is_single_byte(token.op);
+        segments = segments && (token.op == Op::star || (is_single_byte(token.op) &&
+                                                         !(token.op == Op::literal && token.byte == '/')));
+    }
+    if (tokens.empty()) {
+        matcher.shape = Shape::exact;
+    } else if (single_bytes) {
+        matcher.shape = Shape::fixed;
+    } else if (segments) {
+        choose_segments(matcher);
+    } else if (tokens.size() == 1 && tokens[0].op == Op::any_run) {
+        matcher.shape = Shape::anything;
+    } else {
+        matcher.shape = Shape::general;
+        choose_filters(matcher);
+    }
+    return matcher;
+}
+
+bool matches(const Matcher& matcher, std::string_view text) {
+    if (!text.starts_with(matcher.prefix)) return false;
+    text.remove_prefix(matcher.prefix.size());
+    const Program& program = matcher.program;
+    switch (matcher.shape) {
+        case Shape::exact:
+            return text.empty();
+        case Shape::fixed:
+            return text.size() == program.tokens.size() &&
+                   fixed_run_matches(program, 0, static_cast<std::uint32_t>(program.tokens.size()), text, 0);
+        case Shape::anything:
+            return true;
+        case Shape::general:
+            if (!text.ends_with(matcher.suffix) || text.find(matcher.infix) == std::string_view::npos) return false;
+            return run(program, text);
+        case Shape::segments:
+            break;
+    }
+    if (text.find('/') != std::string_view::npos) return false;
+    auto first = matcher.segments.begin();
+    auto last = matcher.segments.end();
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    if (matcher.tied_start && first != last) {
+        const std::uint32_t length = first->second - first->first;
+        if (length > to || !fixed_run_matches(program, first->first, first->second, text, 0)) return false;
+        from = length;
+        ++first;
+    }
+    if (matcher.tied_end && first != last) {
+        const auto& tail = *(last - 1);
+        const std::uint32_t length = tail.second - tail.first;
+        if (length > to - from || !fixed_run_matches(program, tail.first, tail.second, text, to - length)) {
+            return false;
+        }
+        to -= length;
+        --last;
+    }
+    // The runs between stars, each at its leftmost place after the one
+    // before: any later place would leave less room for the rest.
+    for (; first != last; ++first) {
+        const std::uint32_t length = first->second - first->first;
+        bool found = false;
+        for (; from + length <= to; ++from) {
+            if (fixed_run_matches(program, first->first, first->second, text, from)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+        from += length;
+    }
+    return true;
+}
+
 }  // namespace vossik::gitignore::detail

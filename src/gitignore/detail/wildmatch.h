@@ -21,6 +21,16 @@ Program compile(std::string_view pattern);
 // Does the program match the whole of `text`?
 bool run(const Program& program, std::string_view text);
 
+// A pattern that `pattern_fault` accepts, split at its first wildcard or
+// escape into a literal prefix and a program, with the cheapest way to match
+// the program. Splitting is sound because the start of the program counts as
+// the start of a component for "**", as git has it for the literal start of
+// an anchored rule, and makes no difference to a base name.
+Matcher compile_matcher(std::string_view pattern);
+
+// Does the matcher match the whole of `text`?
+bool matches(const Matcher& matcher, std::string_view text);
+
 // Why the pattern can never match (an unterminated class, an unknown
 // "[:name:]", a backslash with nothing to escape), or nothing when it is
 // usable.

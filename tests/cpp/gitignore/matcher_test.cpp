@@ -1,0 +1,61 @@
+// The shape chosen for a rule must answer as the general matcher does.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gitignore/detail/wildmatch.h"
+
+namespace vossik::gitignore::detail {
+namespace {
+
+// The same rule with no shortcut: only the literal prefix and the
+// position-set matcher.
+Matcher general_of(Matcher matcher) {
+    matcher.shape = Shape::general;
+    matcher.suffix.clear();
+    matcher.infix.clear();
+    return matcher;
+}
+
+TEST(GitignoreMatcher, CommonRulesTakeTheirShortcut) {
+    const struct {
+        const char* pattern;
+        Shape shape;
+    } cases[] = {
+        {"node_modules", Shape::exact}, {"?.c", Shape::fixed},         {"*.pyc", Shape::segments},
+        {"*.py[cod]", Shape::segments}, {"build-*", Shape::segments},  {"*x1*y*z*", Shape::segments},
+        {"abc/**", Shape::anything},    {"a/*/b", Shape::general},     {"test/**/node_modules", Shape::general},
+    };
+    for (const auto& c : cases) EXPECT_EQ(compile_matcher(c.pattern).shape, c.shape) << c.pattern;
+    const Matcher general = compile_matcher("src/**/gen/*.ts");
+    EXPECT_EQ(general.prefix, "src/");
+    EXPECT_EQ(general.suffix, ".ts");
+    EXPECT_EQ(general.infix, "gen/");
+}
+
+TEST(GitignoreMatcher, ShortcutsAgreeWithTheGeneralMatcher) {
+    const std::vector<std::string> pieces = {"a", "b", "ab", "*", "**", "?", "/", "[ab]", "[!a]", "\\*", "\\/", ".", "x"};
+    const std::vector<std::string> texts = {"a", "b", "ab", "*", "/", ".", "x", "ba", "a/b", "aab"};
+    std::mt19937 rng(77);
+    const auto pick = [&](const std::vector<std::string>& items) {
+        return items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(rng)];
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string pattern;
+        for (int i = std::uniform_int_distribution<int>(1, 6)(rng); i > 0; --i) pattern += pick(pieces);
+        if (pattern_fault(pattern)) continue;
+        const Matcher matcher = compile_matcher(pattern);
+        const Matcher general = general_of(matcher);
+        for (int t = 0; t < 10; ++t) {
+            std::string text;
+            for (int i = std::uniform_int_distribution<int>(0, 5)(rng); i > 0; --i) text += pick(texts);
+            ASSERT_EQ(matches(matcher, text), matches(general, text))
+                << "pattern [" << pattern << "] text [" << text << "] shape " << static_cast<int>(matcher.shape);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vossik::gitignore::detail
