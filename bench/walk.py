@@ -25,7 +25,8 @@ and measures on each, best of several runs on a warm cache, one thread each:
 
 and prints ratios against them in the same run. Targets: on 100k and 1M,
 scan/git <= 0.8 and scan/floor <= 1.0; on the monorepo, scan/git <= 1.0.
-The digest of scan's JSON is printed so that two builds can be compared.
+Digests of scan's JSON and of the walk's paths are printed so that two
+builds can be shown to give the same results.
 
 Usage: python3 bench/walk.py [--trees DIR] [--runs N] [--only NAME ...]
 """
@@ -241,7 +242,7 @@ def measure(name: str, root: Path, runs: int, driver: Path, floor: Path, vossik)
 
     walk_out = subprocess.run([str(driver), str(root), str(runs)], check=True, capture_output=True,
                               text=True).stdout.split()
-    walk_files, walk_seconds = int(walk_out[1]), float(walk_out[5])
+    walk_files, walk_seconds, walk_digest = int(walk_out[1]), float(walk_out[5]), walk_out[7]
     floor_out = subprocess.run([str(floor), str(root), str(directory_list), str(runs)], check=True,
                                capture_output=True, text=True).stdout.split()
     floor_files, floor_seconds = int(floor_out[1]), float(floor_out[3])
@@ -254,7 +255,7 @@ def measure(name: str, root: Path, runs: int, driver: Path, floor: Path, vossik)
 
     print(f"== {name}: {root}")
     print(f"scan : {scan_seconds * 1000:9.1f} ms  (walk and pipeline; json {digest})")
-    print(f"walk : {walk_seconds * 1000:9.1f} ms  {walk_files} files")
+    print(f"walk : {walk_seconds * 1000:9.1f} ms  {walk_files} files (paths {walk_digest})")
     print(f"floor: {floor_seconds * 1000:9.1f} ms  {floor_files} files (getdents64 + statx, unsorted, no rules)")
     print(f"git  : {git_seconds * 1000:9.1f} ms  {git_files} files")
     print(f"rg   : {rg_seconds * 1000:9.1f} ms  {rg_files} files")

@@ -1,8 +1,10 @@
 // Times the directory walk of `scan` on one tree: best of N runs, in
-// seconds, with the number of files it recorded.
+// seconds, with the number of files it recorded and a digest of their paths
+// (so that two builds can be shown to record the same files).
 //
 //   bench_walk ROOT [RUNS]
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -26,6 +28,12 @@ int main(int argc, char** argv) {
         files = set->inventory.size();
         problems = set->problems.size();
     }
-    std::printf("files %zu problems %zu seconds %.6f\n", files, problems, best);
+    std::uint64_t digest = 14695981039346656037ULL;  // FNV-1a over every path and its end
+    const auto recorded = vossik::walk_scan_root(argv[1], std::nullopt, false, {}, std::nullopt);
+    for (const auto& [path, size] : recorded->inventory) {
+        for (const char c : path + '\n') digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    std::printf("files %zu problems %zu seconds %.6f digest %016llx\n", files, problems, best,
+                static_cast<unsigned long long>(digest));
     return 0;
 }

@@ -22,8 +22,9 @@ bool any_pattern_matches(const FileSet& files, std::string_view path) {
                        [&](const ScriptPattern& pattern) { return pattern_matches(pattern, path); });
 }
 
-std::optional<std::string> read_from_disk(FileSet& files, std::string_view path, std::uint64_t size) {
-    if (size > kMaxDiskFileBytes) return std::nullopt;
+// The size cap is applied to the file opened, whose size the walk did not
+// take.
+std::optional<std::string> read_from_disk(FileSet& files, std::string_view path) {
     return fd::read_regular_file_capped(fd::open_beneath(files.root, path, files.follow_symlinks));
 }
 
@@ -64,7 +65,7 @@ std::optional<std::string> file_set_read(FileSet& files, std::string_view path) 
     if (entry == files.inventory.end()) return std::nullopt;
     std::optional<std::string> bytes;
     if (files.mode == FileSetMode::file_system) {
-        bytes = read_from_disk(files, path, entry->second);
+        bytes = read_from_disk(files, path);
         if (!bytes) {
             files.content_omitted = true;
             return std::nullopt;

@@ -50,7 +50,9 @@ using InventoryMap = std::map<std::string, std::uint64_t, std::less<>>;
 struct FileSet {
     FileSetMode mode = FileSetMode::file_system;
 
-    // Both modes. Path -> size in bytes, iterated in bytewise path order.
+    // Both modes, iterated in bytewise path order. Inventory mode: path ->
+    // the caller's size in bytes. File-system mode: path -> 0; the walk does
+    // not measure files, and a read checks the size of the file it opens.
     InventoryMap inventory;
     std::vector<FileProblem> problems;
     // File-system mode: the directory the walk started from, as given (not

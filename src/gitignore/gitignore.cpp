@@ -84,6 +84,10 @@ std::optional<std::string> add_line(Rules& rules, std::string_view line, std::si
     const auto index = static_cast<std::uint32_t>(rules.rules.size());
     if (rule.base_name_only && rule.matcher.shape == detail::Shape::exact) {
         rules.plain_names[rule.matcher.prefix].push_back(index);
+        // "!" alone names nothing and has no first byte.
+        if (!rule.matcher.prefix.empty()) {
+            rules.plain_name_starts.set(static_cast<unsigned char>(rule.matcher.prefix.front()));
+        }
     } else {
         rules.patterned.push_back(index);
     }
@@ -115,7 +119,9 @@ const Rule* matching_rule(const Rules& rules, std::string_view path, bool is_dir
     const std::string_view base = base_name(path);
     const Rule* winner = nullptr;
     std::int64_t winner_index = -1;
-    if (const auto named = rules.plain_names.find(base); named != rules.plain_names.end()) {
+    const bool may_be_named = !base.empty() && rules.plain_name_starts.test(static_cast<unsigned char>(base.front()));
+    if (const auto named = may_be_named ? rules.plain_names.find(base) : rules.plain_names.end();
+        named != rules.plain_names.end()) {
         for (auto it = named->second.rbegin(); it != named->second.rend(); ++it) {
             const Rule& rule = rules.rules[*it];
             if (rule.directory_only && !is_directory) continue;

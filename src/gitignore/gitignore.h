@@ -89,6 +89,9 @@ struct Rules {
     // and the indexes of all the others; both ascending. A file of many
     // thousand plain names then costs one lookup per path, not a scan.
     std::map<std::string, std::vector<std::uint32_t>, std::less<>> plain_names;
+    // The first bytes of those names: most base names miss them all, and
+    // are told so without a lookup.
+    std::bitset<256> plain_name_starts;
     std::vector<std::uint32_t> patterned;
 };
 

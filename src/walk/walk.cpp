@@ -3,9 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <set>
 #include <utility>
 
@@ -19,6 +20,7 @@ namespace vossik {
 namespace {
 
 using walk_detail::DirectoryEntry;
+using walk_detail::Listing;
 
 // Directories that keep their descriptor open at once. Deeper trees close
 // the descriptors of directories higher up and reopen them, checked by
@@ -26,10 +28,9 @@ using walk_detail::DirectoryEntry;
 // descriptors.
 constexpr std::size_t kMaxOpenDirectories = 64;
 
-// Longest relative path of a directory the walk enters. Every frame keeps
-// its path, so without a bound a hostile chain of directories would cost
-// memory quadratic in its depth; nothing longer could be opened by path
-// afterwards anyway.
+// Longest relative path of a directory the walk enters. Nothing longer could
+// be opened by path afterwards, and the reads of file-system mode go by path
+// below the root.
 constexpr std::size_t kMaxDirectoryPathBytes = 4096;
 
 struct Identity {
@@ -38,14 +39,16 @@ struct Identity {
     friend auto operator<=>(const Identity&, const Identity&) = default;
 };
 
+// One directory of the current descent. Its relative path is the start of
+// the walk's path buffer, `path_length` bytes long ("" for the root).
 struct Frame {
-    int fd = -1;                 // -1 while closed to save descriptors
-    std::string relative;        // "" for the root
-    std::string name;            // the entry name in the parent
+    int fd = -1;  // -1 while closed to save descriptors
+    std::size_t path_length = 0;
     bool entered_through_link = false;
-    std::uint64_t depth = 0;     // components of `relative`
+    bool path_is_utf8 = true;
+    std::uint64_t depth = 0;  // components of the relative path
     Identity identity;
-    std::vector<DirectoryEntry> entries;
+    Listing listing;
     std::size_t next = 0;
     // The directory's own ignore files, when it has any, held by pointer:
     // the layers of deeper frames link to it.
@@ -55,16 +58,10 @@ struct Frame {
 };
 
 std::string quoted_relative(std::string_view relative) {
-    return "`" + to_lossy_utf8(relative.empty() ? std::string_view(".") : relative) + "`";
-}
-
-// The listing's name for a file type (DT_UNKNOWN for the special files the
-// walk never touches).
-unsigned char listing_type(mode_t mode) {
-    if (S_ISDIR(mode)) return DT_DIR;
-    if (S_ISREG(mode)) return DT_REG;
-    if (S_ISLNK(mode)) return DT_LNK;
-    return DT_UNKNOWN;
+    std::string quoted = "`";
+    quoted += to_lossy_utf8(relative.empty() ? std::string_view(".") : relative);
+    quoted += '`';
+    return quoted;
 }
 
 // Is `path` the canonical root or below it, compared by whole components?
@@ -74,13 +71,20 @@ bool is_inside(const std::string& path, const std::string& root) {
            (path.size() == root.size() || path[root.size()] == '/');
 }
 
-std::optional<std::string> canonical(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return std::nullopt;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
+// Where an open descriptor lies, as the kernel names it.
+std::optional<std::string> descriptor_path(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
 }
+
+// A followed link, resolved once: a descriptor that pins what it leads to.
+struct LinkTarget {
+    int fd = -1;  // O_PATH
+    struct stat status {};
+};
 
 class Walk {
 public:
@@ -88,7 +92,6 @@ public:
          const std::vector<std::string>& extra_ignore_files, std::optional<std::uint64_t> max_depth,
          FileSet& files)
         : root_(root),
-          root_text_(root.native()),
           root_display_(to_lossy_utf8(root.native())),
           max_files_(max_files),
           follow_symlinks_(follow_symlinks),
@@ -103,17 +106,18 @@ public:
     Walk& operator=(const Walk&) = delete;
 
     void run() {
-        struct stat status {};
-        if (::stat(root_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-            files_.problems.push_back({root_display_, std::string(kScanRootUnusable)});
-            return;
-        }
-        if (auto resolved = canonical(root_text_)) canonical_root_ = std::move(*resolved);
         const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        struct stat status {};
         if (fd < 0) {
-            walker_problem("cannot open directory " + quoted_relative("") + ": " + walk_detail::error_text(errno));
+            const int error = errno;
+            if (::stat(root_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+                files_.problems.push_back({root_display_, std::string(kScanRootUnusable)});
+            } else {
+                walker_problem("cannot open directory " + quoted_relative("") + ": " + walk_detail::error_text(error));
+            }
             return;
         }
+        if (auto resolved = descriptor_path(fd)) canonical_root_ = std::move(*resolved);
         Frame root;
         root.fd = fd;
         if (::fstat(fd, &status) == 0) root.identity = {status.st_dev, status.st_ino};
@@ -124,20 +128,19 @@ public:
 private:
     void walker_problem(std::string message) { files_.problems.push_back({root_display_, std::move(message)}); }
 
-    void entry_problem(std::string_view relative, std::string message) {
-        files_.problems.push_back({to_lossy_utf8(relative), std::move(message)});
-    }
+    void entry_problem(std::string message) { files_.problems.push_back({to_lossy_utf8(path_), std::move(message)}); }
 
-    // Lists a directory whose descriptor is open and makes it the current one.
+    // Lists a directory whose descriptor is open, whose path is the path
+    // buffer, and makes it the current one.
     void enter(Frame frame) {
-        walk_detail::Listing listing = walk_detail::list_directory(frame.fd);
-        if (listing.error != 0) {
-            walker_problem("cannot read directory " + quoted_relative(frame.relative) + ": " +
-                           walk_detail::error_text(listing.error));
+        frame.path_length = path_.size();
+        frame.listing = walk_detail::list_directory(frame.fd, listing_buffer_);
+        if (frame.listing.error != 0) {
+            walker_problem("cannot read directory " + quoted_relative(path_) + ": " +
+                           walk_detail::error_text(frame.listing.error));
         }
-        frame.entries = std::move(listing.entries);
-        walk_detail::DirectoryIgnoreFiles ignore_files = walk_detail::read_directory_ignore_files(
-            frame.fd, frame.entries, extra_ignore_files_, frame.relative);
+        walk_detail::DirectoryIgnoreFiles ignore_files =
+            walk_detail::read_directory_ignore_files(frame.fd, frame.listing, extra_ignore_files_, path_);
         frame.gitignore_is_lfs_pointer = ignore_files.gitignore_is_lfs_pointer;
         frame.layers = stack_.empty() ? nullptr : stack_.back().layers;
         if (ignore_files.layer) {
@@ -163,6 +166,12 @@ private:
         stack_.pop_back();
     }
 
+    // The name of a frame below the root, within the path buffer.
+    std::string name_of(std::size_t index) const {
+        const std::size_t start = index == 1 ? 0 : stack_[index - 1].path_length + 1;
+        return path_.substr(start, stack_[index].path_length - start);
+    }
+
     // Reopens the current directory from the nearest ancestor still open,
     // one component at a time, and checks that each is the directory that
     // was listed. The directories passed on the way keep their descriptors
@@ -177,7 +186,7 @@ private:
         bool held_by_frame = true;
         for (std::size_t i = open_index + 1; i <= top; ++i) {
             Frame& frame = stack_[i];
-            const int next = walk_detail::open_subdirectory(fd, frame.name, frame.entered_through_link);
+            const int next = walk_detail::open_subdirectory(fd, name_of(i).c_str(), frame.entered_through_link);
             if (!held_by_frame) walk_detail::close_descriptor(fd);
             if (next < 0) return false;
             struct stat status {};
@@ -194,118 +203,109 @@ private:
 
     void step() {
         Frame& frame = stack_.back();
-        if (frame.next >= frame.entries.size()) {
+        path_.resize(frame.path_length);
+        if (frame.next >= frame.listing.entries.size()) {
             leave();
             return;
         }
         if (frame.fd < 0 && !reopen_current()) {
-            walker_problem("directory " + quoted_relative(frame.relative) + " changed during the walk");
-            frame.next = frame.entries.size();
+            walker_problem("directory " + quoted_relative(path_) + " changed during the walk");
+            frame.next = frame.listing.entries.size();
             return;
         }
-        const DirectoryEntry& entry = frame.entries[frame.next++];
-        std::string relative = frame.relative.empty() ? entry.name : frame.relative + "/" + entry.name;
-        visit(frame, entry, std::move(relative));
+        const DirectoryEntry& entry = frame.listing.entries[frame.next++];
+        if (!path_.empty()) path_ += '/';
+        path_ += frame.listing.name(entry);
+        visit(frame, entry);
     }
 
-    // The target of a link, when links are followed and the target resolves
-    // to a place inside the root; otherwise the link is not followed. A link
-    // that leads out is dropped without a word; one whose target cannot be
-    // resolved is reported.
-    bool follow_link(const Frame& frame, const DirectoryEntry& entry, std::string_view relative,
-                     struct stat& status) {
-        std::optional<std::string> target;
-        if (!canonical_root_.empty()) target = canonical(root_text_ + "/" + std::string(relative));
-        if (!target) {
-            if (!walk_detail::stat_entry(frame.fd, entry.name, true, status)) {
-                entry_problem(relative, "metadata unavailable: " + walk_detail::error_text(errno));
-            } else {
-                entry_problem(relative, "symlink target escapes the scan root");
-            }
-            return false;
+    // What a link leads to, when links are followed and the target lies
+    // inside the root; otherwise the link is not followed. A link that leads
+    // out is dropped without a word; one whose target cannot be reached is
+    // reported.
+    std::optional<LinkTarget> follow_link(const Frame& frame, const char* name) {
+        LinkTarget target;
+        do {
+            target.fd = ::openat(frame.fd, name, O_PATH | O_CLOEXEC);
+        } while (target.fd < 0 && errno == EINTR);
+        if (target.fd < 0 || ::fstat(target.fd, &target.status) != 0) {
+            entry_problem("metadata unavailable: " + walk_detail::error_text(errno));
+            walk_detail::close_descriptor(target.fd);
+            return std::nullopt;
         }
-        if (!is_inside(*target, canonical_root_)) return false;
-        if (!walk_detail::stat_entry(frame.fd, entry.name, true, status)) {
-            entry_problem(relative, "metadata unavailable: " + walk_detail::error_text(errno));
-            return false;
+        const auto where = canonical_root_.empty() ? std::nullopt : descriptor_path(target.fd);
+        if (!canonical_root_.empty() && (!where || !is_inside(*where, canonical_root_))) {
+            walk_detail::close_descriptor(target.fd);
+            return std::nullopt;
         }
-        return true;
+        return target;
     }
 
-    bool opened_inside_root(int fd) const {
-        const auto where = canonical("/proc/self/fd/" + std::to_string(fd));
-        return where && is_inside(*where, canonical_root_);
-    }
-
-    bool pruned(const Frame& frame, const std::string& name) const {
+    bool pruned(const Frame& frame, std::string_view name) const {
         if (!is_valid_utf8(name)) return false;
         if (is_always_pruned_directory(name)) return true;
         if (!is_pruned_when_marked(name)) return false;
         for (std::string_view marker : kPruneMarkerFiles) {
-            if (walk_detail::exists_below(frame.fd, name + "/" + std::string(marker))) return true;
+            if (walk_detail::exists_below(frame.fd, std::string(name) + "/" + std::string(marker))) return true;
         }
         return false;
     }
 
-    void visit(Frame& frame, const DirectoryEntry& entry, std::string relative) {
-        struct stat status {};
-        bool have_status = false;
+    // The listing's type is trusted; only an entry of unknown type, or a
+    // link to follow, costs a look at its metadata.
+    void visit(Frame& frame, const DirectoryEntry& entry) {
+        const char* name = frame.listing.c_name(entry);
         unsigned char type = entry.type;
-        bool through_link = false;
         if (type == DT_UNKNOWN) {
-            if (!walk_detail::stat_entry(frame.fd, entry.name, false, status)) return;  // gone since the listing
-            have_status = true;
-            type = listing_type(status.st_mode);
+            struct stat status {};
+            if (!walk_detail::stat_entry(frame.fd, name, status)) return;  // gone since the listing
+            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
+        std::optional<LinkTarget> target;
         if (type == DT_LNK) {
-            if (!follow_symlinks_ || !follow_link(frame, entry, relative, status)) return;
-            have_status = true;
-            through_link = true;
-            type = listing_type(status.st_mode);
+            if (!follow_symlinks_ || !(target = follow_link(frame, name))) return;
+            type = S_ISDIR(target->status.st_mode) ? DT_DIR : S_ISREG(target->status.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type != DT_DIR && type != DT_REG) return;  // FIFOs, sockets, devices: never opened
-        const bool is_directory = type == DT_DIR;
-        if (gitignore::decide(frame.layers, relative, is_directory).ignored()) return;
-        if (is_directory) {
-            descend(frame, entry, std::move(relative), through_link);
-        } else {
-            record_file(frame, entry, relative, have_status ? &status : nullptr, through_link);
+        if (type == DT_DIR || type == DT_REG) {
+            const bool is_directory = type == DT_DIR;
+            if (!gitignore::decide(frame.layers, path_, is_directory).ignored()) {
+                if (is_directory) {
+                    descend(frame, entry, target ? target->fd : -1);
+                } else {
+                    record_file(frame, entry, target ? target->fd : -1);
+                }
+            }
         }
+        // FIFOs, sockets, devices: never opened.
+        if (target) walk_detail::close_descriptor(target->fd);
     }
 
-    void descend(Frame& frame, const DirectoryEntry& entry, std::string relative, bool through_link) {
-        if (pruned(frame, entry.name)) return;
+    void descend(Frame& frame, const DirectoryEntry& entry, int link_target) {
+        const bool through_link = link_target >= 0;
+        if (pruned(frame, frame.listing.name(entry))) return;
         // A directory deeper than max_depth could hold no file within it, so
         // it is not entered; files of entered directories are therefore all
         // within the bound.
         const std::uint64_t depth = frame.depth + 1;
         if (max_depth_ && depth > *max_depth_) return;
-        if (relative.size() > kMaxDirectoryPathBytes) {
-            walker_problem("directory " + quoted_relative(relative) + " is nested too deeply: its path exceeds " +
+        if (path_.size() > kMaxDirectoryPathBytes) {
+            walker_problem("directory " + quoted_relative(path_) + " is nested too deeply: its path exceeds " +
                            std::to_string(kMaxDirectoryPathBytes) + " bytes");
             return;
         }
-        const int fd = walk_detail::open_subdirectory(frame.fd, entry.name, through_link);
-        if (fd < 0) {
-            walker_problem("cannot open directory " + quoted_relative(relative) + ": " + walk_detail::error_text(errno));
-            return;
-        }
+        // A followed link is opened through the descriptor that resolved it,
+        // so what is listed is what was checked to lie inside the root.
+        const int fd = through_link ? walk_detail::open_subdirectory(link_target, ".", false)
+                                    : walk_detail::open_subdirectory(frame.fd, frame.listing.c_name(entry), false);
         struct stat status {};
-        if (::fstat(fd, &status) != 0) {
-            walker_problem("cannot open directory " + quoted_relative(relative) + ": " + walk_detail::error_text(errno));
-            walk_detail::close_descriptor(fd);
-            return;
-        }
-        // The link was checked by its path; the directory actually opened is
-        // checked again, in case the link changed in between.
-        if (through_link && !opened_inside_root(fd)) {
-            entry_problem(relative, "symlink target escapes the scan root");
+        if (fd < 0 || ::fstat(fd, &status) != 0) {
+            walker_problem("cannot open directory " + quoted_relative(path_) + ": " + walk_detail::error_text(errno));
             walk_detail::close_descriptor(fd);
             return;
         }
         const Identity identity{status.st_dev, status.st_ino};
         if (ancestors_.count(identity) != 0) {
-            walker_problem("file system loop: " + quoted_relative(relative) + " leads back to a directory above it");
+            walker_problem("file system loop: " + quoted_relative(path_) + " leads back to a directory above it");
             walk_detail::close_descriptor(fd);
             return;
         }
@@ -313,60 +313,52 @@ private:
         // level multiply them without bound; a directory is entered through
         // a link only once (its own place in the tree is walked as usual).
         if (through_link && !entered_through_links_.insert(identity).second) {
-            walker_problem("directory " + quoted_relative(relative) +
+            walker_problem("directory " + quoted_relative(path_) +
                            " leads to a directory already walked through a link; not walked again");
             walk_detail::close_descriptor(fd);
             return;
         }
         Frame child;
         child.fd = fd;
-        child.relative = std::move(relative);
-        child.name = entry.name;
         child.entered_through_link = through_link;
+        child.path_is_utf8 = frame.path_is_utf8 && is_valid_utf8(frame.listing.name(entry));
         child.depth = depth;
         child.identity = identity;
         enter(std::move(child));
     }
 
-    void record_file(const Frame& frame, const DirectoryEntry& entry, const std::string& relative,
-                     const struct stat* known, bool through_link) {
+    void record_file(const Frame& frame, const DirectoryEntry& entry, int link_target) {
         if (max_files_ && files_.inventory.size() >= *max_files_) {
             files_.walk_stopped_at_max_files = true;
             stopped_ = true;
             return;
         }
-        if (!is_valid_utf8(relative)) {
-            entry_problem(relative, "path is not valid UTF-8");
+        const std::string_view name = frame.listing.name(entry);
+        if (!frame.path_is_utf8 || !is_valid_utf8(name)) {
+            entry_problem("path is not valid UTF-8");
             return;
         }
-        struct stat status {};
-        if (known != nullptr) {
-            status = *known;
-        } else if (!walk_detail::stat_entry(frame.fd, entry.name, false, status)) {
-            entry_problem(relative, "metadata unavailable: " + walk_detail::error_text(errno));
-            return;
-        }
-        if (!S_ISREG(status.st_mode)) return;  // replaced since the listing
-        if (entry.name == ".gitignore") {
+        if (name == ".gitignore") {
             // The rules were read from the file itself; a followed link is
-            // read here, through the link.
+            // read here, through the descriptor that resolved it.
             bool lfs_pointer = frame.gitignore_is_lfs_pointer;
-            if (through_link) {
-                const auto bytes = walk_detail::read_entry(frame.fd, entry.name, true);
+            if (link_target >= 0) {
+                const std::string reopen = "/proc/self/fd/" + std::to_string(link_target);
+                const auto bytes = read_file_capped(reopen);
                 lfs_pointer = bytes && is_lfs_pointer(*bytes);
             }
             if (lfs_pointer) {
-                entry_problem(relative, "Git LFS pointer does not contain the file content");
+                entry_problem("Git LFS pointer does not contain the file content");
                 files_.content_omitted = true;
             }
         }
-        // Walk order is nearly path order, so the end is almost always the
-        // right place to insert.
-        files_.inventory.emplace_hint(files_.inventory.end(), relative, static_cast<std::uint64_t>(status.st_size));
+        // Sizes are not measured here: a read checks the size of the file
+        // it opened. Walk order is nearly path order, so the end is almost
+        // always the right place to insert.
+        files_.inventory.emplace_hint(files_.inventory.end(), path_, 0);
     }
 
     const std::filesystem::path& root_;
-    const std::string root_text_;
     const std::string root_display_;
     const std::optional<std::uint64_t> max_files_;
     const bool follow_symlinks_;
@@ -374,7 +366,9 @@ private:
     const std::optional<std::uint64_t> max_depth_;
     FileSet& files_;
 
-    std::string canonical_root_;  // empty when the root cannot be made canonical
+    std::string canonical_root_;  // empty when the root's place is unknown
+    std::string path_;            // the relative path of the entry at hand
+    std::vector<char> listing_buffer_;
     std::vector<Frame> stack_;
     std::set<Identity> ancestors_;  // the directories of the current descent
     std::set<Identity> entered_through_links_;

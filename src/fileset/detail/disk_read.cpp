@@ -111,6 +111,7 @@ std::optional<std::string> read_regular_file_capped(int fd) {
     if (!file) return std::nullopt;
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxDiskFileBytes) return std::nullopt;
     // One byte past the cap tells a file that is too large; nothing further is
     // read, however much the file has grown since it was listed.
     constexpr std::size_t limit = kMaxDiskFileBytes + 1;

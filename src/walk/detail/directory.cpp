@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "fileset/file_set.h"
 
@@ -15,6 +17,16 @@ namespace vossik::walk_detail {
 namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+constexpr std::size_t kListingBufferBytes = 64 * 1024;
+
+// The record the kernel writes for each entry.
+struct KernelEntry {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
 
 int retrying_openat(int directory_fd, const char* name, int flags) {
     int fd = -1;
@@ -26,46 +38,54 @@ int retrying_openat(int directory_fd, const char* name, int flags) {
 
 }  // namespace
 
-Listing list_directory(int directory_fd) {
+const DirectoryEntry* Listing::find(std::string_view wanted) const {
+    const auto it = std::lower_bound(entries.begin(), entries.end(), wanted,
+                                     [&](const DirectoryEntry& e, std::string_view n) { return name(e) < n; });
+    return it != entries.end() && name(*it) == wanted ? &*it : nullptr;
+}
+
+Listing list_directory(int directory_fd, std::vector<char>& buffer) {
     Listing listing;
-    // The listing gets its own descriptor: closedir closes it, the walk keeps
-    // the original for lookups and descent.
-    const int copy = ::fcntl(directory_fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        listing.error = errno;
-        return listing;
-    }
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        listing.error = errno;
-        ::close(copy);
-        return listing;
-    }
-    ::rewinddir(dir);
+    buffer.resize(kListingBufferBytes);
     while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
+        const long got = ::syscall(SYS_getdents64, directory_fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
             listing.error = errno;
             break;
         }
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        listing.entries.push_back({name, entry->d_type});
+        if (got == 0) break;
+        for (long at = 0; at < got;) {
+            KernelEntry record;
+            std::memcpy(&record, buffer.data() + at, offsetof(KernelEntry, name));
+            const char* name = buffer.data() + at + offsetof(KernelEntry, name);
+            at += record.length;
+            const std::size_t length = std::strlen(name);
+            if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) continue;
+            if (listing.names.size() + length + 1 > std::numeric_limits<std::uint32_t>::max()) {
+                listing.error = EOVERFLOW;
+                break;
+            }
+            listing.entries.push_back({static_cast<std::uint32_t>(listing.names.size()),
+                                       static_cast<std::uint32_t>(length), record.type});
+            listing.names.append(name, length + 1);
+        }
     }
-    ::closedir(dir);
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    const char* names = listing.names.data();
+    std::sort(listing.entries.begin(), listing.entries.end(), [names](const DirectoryEntry& a, const DirectoryEntry& b) {
+        return std::string_view(names + a.name_offset, a.name_length) <
+               std::string_view(names + b.name_offset, b.name_length);
+    });
     return listing;
 }
 
-int open_subdirectory(int directory_fd, const std::string& name, bool follow_link) {
+int open_subdirectory(int directory_fd, const char* name, bool follow_link) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
-    return retrying_openat(directory_fd, name.c_str(), flags);
+    return retrying_openat(directory_fd, name, flags);
 }
 
-bool stat_entry(int directory_fd, const std::string& name, bool follow_link, struct stat& status) {
-    return ::fstatat(directory_fd, name.c_str(), &status, follow_link ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+bool stat_entry(int directory_fd, const char* name, struct stat& status) {
+    return ::fstatat(directory_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool exists_below(int directory_fd, const std::string& relative) {
@@ -73,14 +93,10 @@ bool exists_below(int directory_fd, const std::string& relative) {
     return ::fstatat(directory_fd, relative.c_str(), &status, 0) == 0;
 }
 
-std::optional<std::string> read_entry(int directory_fd, const std::string& name, bool follow_link) {
-    const int fd = retrying_openat(directory_fd, name.c_str(), kReadFlags | (follow_link ? 0 : O_NOFOLLOW));
+std::optional<std::string> read_ignore_file(int directory_fd, const char* name) {
+    const int fd = retrying_openat(directory_fd, name, kReadFlags | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     return read_regular_file_capped(fd);
-}
-
-std::optional<std::string> read_ignore_file(int directory_fd, const std::string& name) {
-    return read_entry(directory_fd, name, false);
 }
 
 std::optional<std::string> read_local_exclude(int directory_fd) {

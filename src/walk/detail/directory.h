@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,24 +14,36 @@
 namespace vossik::walk_detail {
 
 struct DirectoryEntry {
-    std::string name;
+    std::uint32_t name_offset = 0;  // into Listing::names, where the name ends with a NUL byte
+    std::uint32_t name_length = 0;
     unsigned char type = 0;  // d_type of the listing (DT_UNKNOWN when the file system gives none)
 };
 
-// The entries of an open directory except "." and "..", sorted bytewise by
-// name; the errno when it cannot be read.
+// The entries of a directory except "." and "..", sorted bytewise by name,
+// their names kept one after the other in one text; the errno when the
+// directory could not be read to its end.
 struct Listing {
+    std::string names;
     std::vector<DirectoryEntry> entries;
     int error = 0;
+
+    std::string_view name(const DirectoryEntry& entry) const { return {names.data() + entry.name_offset, entry.name_length}; }
+    const char* c_name(const DirectoryEntry& entry) const { return names.data() + entry.name_offset; }
+    const DirectoryEntry* find(std::string_view name) const;
 };
-Listing list_directory(int directory_fd);
+
+// Lists a directory through the descriptor the walk holds, which must not
+// have been read before, with `buffer` as scratch space for the kernel's
+// records.
+Listing list_directory(int directory_fd, std::vector<char>& buffer);
 
 // Opens a subdirectory; with `follow_link` false a link is refused. -1 and
 // errno on failure.
-int open_subdirectory(int directory_fd, const std::string& name, bool follow_link);
+int open_subdirectory(int directory_fd, const char* name, bool follow_link);
 
-// fstatat relative to the directory; errno is kept on failure.
-bool stat_entry(int directory_fd, const std::string& name, bool follow_link, struct stat& status);
+// fstatat relative to the directory, not following a link; errno is kept on
+// failure.
+bool stat_entry(int directory_fd, const char* name, struct stat& status);
 
 // Does `relative` (which may hold "/") exist below the directory, following
 // links?
@@ -38,15 +51,11 @@ bool exists_below(int directory_fd, const std::string& relative);
 
 // A regular file of the directory, read without following a link and without
 // blocking, within the disk cap; nothing otherwise.
-std::optional<std::string> read_ignore_file(int directory_fd, const std::string& name);
+std::optional<std::string> read_ignore_file(int directory_fd, const char* name);
 
 // The local exclude file of a directory holding ".git": "exclude" inside
 // "info" inside ".git", each step refusing links.
 std::optional<std::string> read_local_exclude(int directory_fd);
-
-// Reads a regular file of the directory within the disk cap, following a
-// link when asked.
-std::optional<std::string> read_entry(int directory_fd, const std::string& name, bool follow_link);
 
 void close_descriptor(int fd);
 

@@ -91,21 +91,17 @@ TEST(FileSystemRead, FileSwappedForALinkAfterTheWalk) {
     EXPECT_EQ(file_set_read(files, "app/pyproject.toml"), std::nullopt);
 }
 
-TEST(FileSystemRead, SizeCapAtWalkTimeAndAtReadTime) {
+// The walk records no sizes: the cap applies to the file as it is read.
+TEST(FileSystemRead, SizeCapAppliesToTheFileRead) {
     TempTree tree;
-    tree.write("big.json", "{}");
     tree.write("grown.json", std::string(kMaxDiskFileBytes + 1, ' '));
     tree.write("ok.json", "{}");
     FileSet files;
     files.root = tree.root();
-    files.inventory.emplace("big.json", 3'000'000);
-    files.inventory.emplace("grown.json", 2);
-    files.inventory.emplace("ok.json", 2);
+    files.inventory.emplace("grown.json", 0);
+    files.inventory.emplace("ok.json", 0);
     EXPECT_EQ(file_set_read(files, "ok.json"), "{}");
     EXPECT_FALSE(files.content_omitted);
-    EXPECT_EQ(file_set_read(files, "big.json"), std::nullopt);
-    EXPECT_TRUE(files.content_omitted);
-    files.content_omitted = false;
     EXPECT_EQ(file_set_read(files, "grown.json"), std::nullopt);
     EXPECT_TRUE(files.content_omitted);
 }

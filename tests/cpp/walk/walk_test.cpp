@@ -51,14 +51,14 @@ TEST(WalkRoot, MissingOrFileRootGivesOneProblem) {
     }
 }
 
-TEST(WalkRoot, RecordsSizesAndHiddenFiles) {
+TEST(WalkRoot, RecordsHiddenFilesAndReadsThroughTheSet) {
     TempTree tree;
     tree.write(".python-version", "3.12\n");
     tree.write(".nvmrc", "20");
     tree.write("src/app.py", std::string(1000, 'a'));
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{".nvmrc", ".python-version", "src/app.py"}));
-    EXPECT_EQ(files->inventory.at("src/app.py"), 1000u);
+    EXPECT_EQ(file_set_read(*files, "src/app.py"), std::string(1000, 'a'));
     EXPECT_TRUE(files->problems.empty());
     EXPECT_FALSE(files->content_omitted);
 }
@@ -168,12 +168,13 @@ TEST(WalkIgnore, OversizedGitignoreIsRecordedButNotUsed) {
     tree.write("a.py");
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.py"}));
-    EXPECT_EQ(files->inventory.at(".gitignore"), rules.size());
     EXPECT_TRUE(files->problems.empty());
+    EXPECT_EQ(file_set_read(*files, ".gitignore"), std::nullopt);
+    EXPECT_TRUE(files->content_omitted);
 }
 
-// A sparse gigabyte ignore file and a gigabyte binary: sizes are recorded,
-// and nothing past the read cap is ever read.
+// A sparse gigabyte ignore file and a gigabyte binary: both are recorded,
+// and neither is read past its size.
 TEST(WalkIgnore, GigabyteFilesAreNeverReadWhole) {
     TempTree tree;
     tree.write("sub/.gitignore", "");
@@ -183,8 +184,9 @@ TEST(WalkIgnore, GigabyteFilesAreNeverReadWhole) {
     tree.write("sub/a.py");
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{"blob.bin", "sub/.gitignore", "sub/a.py"}));
-    EXPECT_EQ(files->inventory.at("blob.bin"), std::uint64_t{3} << 30);
     EXPECT_TRUE(files->problems.empty());
+    EXPECT_EQ(file_set_read(*files, "blob.bin"), std::nullopt);
+    EXPECT_TRUE(files->content_omitted);
 }
 
 TEST(WalkLinks, NotFollowedByDefault) {
@@ -208,7 +210,7 @@ TEST(WalkLinks, FollowedInsideTheRootOnly) {
     tree.link("root/absolute-out", tree.path("outside").string());
     const auto files = walk(tree.path("root"), {.follow_symlinks = true});
     EXPECT_EQ(paths(*files), (Paths{"dir-link/a.txt", "file-link", "other/b.txt", "real/a.txt", "zz-link/b.txt"}));
-    EXPECT_EQ(files->inventory.at("file-link"), 4u);
+    EXPECT_EQ(file_set_read(*files, "file-link"), "abcd");
     EXPECT_TRUE(files->problems.empty());
 }
 
