@@ -42,7 +42,7 @@ struct Identity {
 // One directory of the current descent. Its relative path is the start of
 // the walk's path buffer, `path_length` bytes long ("" for the root).
 struct Frame {
-    int fd = -1;  // -1 while closed to save descriptors
+    OwnedFd fd;  // none while closed to save descriptors
     std::size_t path_length = 0;
     bool entered_through_link = false;
     bool path_is_utf8 = true;
@@ -82,7 +82,7 @@ std::optional<std::string> descriptor_path(int fd) {
 
 // A followed link, resolved once: a descriptor that pins what it leads to.
 struct LinkTarget {
-    int fd = -1;  // O_PATH
+    OwnedFd fd;  // O_PATH
     struct stat status {};
 };
 
@@ -99,16 +99,13 @@ public:
           max_depth_(max_depth),
           files_(files) {}
 
-    ~Walk() {
-        for (const Frame& frame : stack_) walk_detail::close_descriptor(frame.fd);
-    }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
     void run() {
-        const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        OwnedFd fd(retry_on_interrupt([&] { return ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); }));
         struct stat status {};
-        if (fd < 0) {
+        if (!fd) {
             const int error = errno;
             if (::stat(root_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
                 files_.problems.push_back({root_display_, std::string(kScanRootUnusable)});
@@ -117,10 +114,10 @@ public:
             }
             return;
         }
-        if (auto resolved = descriptor_path(fd)) canonical_root_ = std::move(*resolved);
+        if (auto resolved = descriptor_path(fd.get())) canonical_root_ = std::move(*resolved);
         Frame root;
-        root.fd = fd;
-        if (::fstat(fd, &status) == 0) root.identity = {status.st_dev, status.st_ino};
+        if (::fstat(fd.get(), &status) == 0) root.identity = {status.st_dev, status.st_ino};
+        root.fd = std::move(fd);
         enter(std::move(root));
         while (!stack_.empty() && !stopped_) step();
     }
@@ -134,13 +131,13 @@ private:
     // buffer, and makes it the current one.
     void enter(Frame frame) {
         frame.path_length = path_.size();
-        frame.listing = walk_detail::list_directory(frame.fd, listing_buffer_);
+        frame.listing = walk_detail::list_directory(frame.fd.get(), listing_buffer_);
         if (frame.listing.error != 0) {
             walker_problem("cannot read directory " + quoted_relative(path_) + ": " +
                            walk_detail::error_text(frame.listing.error));
         }
         walk_detail::DirectoryIgnoreFiles ignore_files =
-            walk_detail::read_directory_ignore_files(frame.fd, frame.listing, extra_ignore_files_, path_);
+            walk_detail::read_directory_ignore_files(frame.fd.get(), frame.listing, extra_ignore_files_, path_);
         frame.gitignore_is_lfs_pointer = ignore_files.gitignore_is_lfs_pointer;
         frame.layers = stack_.empty() ? nullptr : stack_.back().layers;
         if (ignore_files.layer) {
@@ -152,17 +149,12 @@ private:
         stack_.push_back(std::move(frame));
         if (stack_.size() > kMaxOpenDirectories) {
             Frame& far = stack_[stack_.size() - 1 - kMaxOpenDirectories];
-            if (far.depth > 0 && far.fd >= 0) {
-                walk_detail::close_descriptor(far.fd);
-                far.fd = -1;
-            }
+            if (far.depth > 0) far.fd.reset();
         }
     }
 
     void leave() {
-        Frame& frame = stack_.back();
-        walk_detail::close_descriptor(frame.fd);
-        ancestors_.erase(frame.identity);
+        ancestors_.erase(stack_.back().identity);
         stack_.pop_back();
     }
 
@@ -180,23 +172,24 @@ private:
     bool reopen_current() {
         const std::size_t top = stack_.size() - 1;
         std::size_t open_index = top;
-        while (stack_[open_index].fd < 0) --open_index;
+        while (!stack_[open_index].fd) --open_index;
         const std::size_t keep_from = top + 1 > kMaxOpenDirectories ? top + 1 - kMaxOpenDirectories : 0;
-        int fd = stack_[open_index].fd;
-        bool held_by_frame = true;
+        int fd = stack_[open_index].fd.get();
+        OwnedFd passing;  // a directory on the way whose frame does not keep it
         for (std::size_t i = open_index + 1; i <= top; ++i) {
             Frame& frame = stack_[i];
-            const int next = walk_detail::open_subdirectory(fd, name_of(i).c_str(), frame.entered_through_link);
-            if (!held_by_frame) walk_detail::close_descriptor(fd);
-            if (next < 0) return false;
+            OwnedFd next = walk_detail::open_subdirectory(fd, name_of(i).c_str(), frame.entered_through_link);
             struct stat status {};
-            if (::fstat(next, &status) != 0 || Identity{status.st_dev, status.st_ino} != frame.identity) {
-                walk_detail::close_descriptor(next);
+            if (!next || ::fstat(next.get(), &status) != 0 ||
+                Identity{status.st_dev, status.st_ino} != frame.identity) {
                 return false;
             }
-            fd = next;
-            held_by_frame = i >= keep_from;
-            if (held_by_frame) frame.fd = next;
+            fd = next.get();
+            if (i >= keep_from) {
+                frame.fd = std::move(next);
+            } else {
+                passing = std::move(next);
+            }
         }
         return true;
     }
@@ -208,7 +201,7 @@ private:
             leave();
             return;
         }
-        if (frame.fd < 0 && !reopen_current()) {
+        if (!frame.fd && !reopen_current()) {
             walker_problem("directory " + quoted_relative(path_) + " changed during the walk");
             frame.next = frame.listing.entries.size();
             return;
@@ -225,19 +218,13 @@ private:
     // reported.
     std::optional<LinkTarget> follow_link(const Frame& frame, const char* name) {
         LinkTarget target;
-        do {
-            target.fd = ::openat(frame.fd, name, O_PATH | O_CLOEXEC);
-        } while (target.fd < 0 && errno == EINTR);
-        if (target.fd < 0 || ::fstat(target.fd, &target.status) != 0) {
+        target.fd.reset(retry_on_interrupt([&] { return ::openat(frame.fd.get(), name, O_PATH | O_CLOEXEC); }));
+        if (!target.fd || ::fstat(target.fd.get(), &target.status) != 0) {
             entry_problem("metadata unavailable: " + walk_detail::error_text(errno));
-            walk_detail::close_descriptor(target.fd);
             return std::nullopt;
         }
-        const auto where = canonical_root_.empty() ? std::nullopt : descriptor_path(target.fd);
-        if (!canonical_root_.empty() && (!where || !is_inside(*where, canonical_root_))) {
-            walk_detail::close_descriptor(target.fd);
-            return std::nullopt;
-        }
+        const auto where = canonical_root_.empty() ? std::nullopt : descriptor_path(target.fd.get());
+        if (!canonical_root_.empty() && (!where || !is_inside(*where, canonical_root_))) return std::nullopt;
         return target;
     }
 
@@ -246,7 +233,7 @@ private:
         if (is_always_pruned_directory(name)) return true;
         if (!is_pruned_when_marked(name)) return false;
         for (std::string_view marker : kPruneMarkerFiles) {
-            if (walk_detail::exists_below(frame.fd, std::string(name) + "/" + std::string(marker))) return true;
+            if (walk_detail::exists_below(frame.fd.get(), std::string(name) + "/" + std::string(marker))) return true;
         }
         return false;
     }
@@ -258,7 +245,7 @@ private:
         unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
             struct stat status {};
-            if (!walk_detail::stat_entry(frame.fd, name, status)) return;  // gone since the listing
+            if (!walk_detail::stat_entry(frame.fd.get(), name, status)) return;  // gone since the listing
             type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
         std::optional<LinkTarget> target;
@@ -270,14 +257,13 @@ private:
             const bool is_directory = type == DT_DIR;
             if (!gitignore::decide(frame.layers, path_, is_directory).ignored()) {
                 if (is_directory) {
-                    descend(frame, entry, target ? target->fd : -1);
+                    descend(frame, entry, target ? target->fd.get() : -1);
                 } else {
-                    record_file(frame, entry, target ? target->fd : -1);
+                    record_file(frame, entry, target ? target->fd.get() : -1);
                 }
             }
         }
         // FIFOs, sockets, devices: never opened.
-        if (target) walk_detail::close_descriptor(target->fd);
     }
 
     void descend(Frame& frame, const DirectoryEntry& entry, int link_target) {
@@ -295,18 +281,16 @@ private:
         }
         // A followed link is opened through the descriptor that resolved it,
         // so what is listed is what was checked to lie inside the root.
-        const int fd = through_link ? walk_detail::open_subdirectory(link_target, ".", false)
-                                    : walk_detail::open_subdirectory(frame.fd, frame.listing.c_name(entry), false);
+        OwnedFd fd = walk_detail::open_subdirectory(through_link ? link_target : frame.fd.get(),
+                                                    through_link ? "." : frame.listing.c_name(entry), false);
         struct stat status {};
-        if (fd < 0 || ::fstat(fd, &status) != 0) {
+        if (!fd || ::fstat(fd.get(), &status) != 0) {
             walker_problem("cannot open directory " + quoted_relative(path_) + ": " + walk_detail::error_text(errno));
-            walk_detail::close_descriptor(fd);
             return;
         }
         const Identity identity{status.st_dev, status.st_ino};
         if (ancestors_.count(identity) != 0) {
             walker_problem("file system loop: " + quoted_relative(path_) + " leads back to a directory above it");
-            walk_detail::close_descriptor(fd);
             return;
         }
         // Links may reach one directory by many paths, and a few links per
@@ -315,11 +299,10 @@ private:
         if (through_link && !entered_through_links_.insert(identity).second) {
             walker_problem("directory " + quoted_relative(path_) +
                            " leads to a directory already walked through a link; not walked again");
-            walk_detail::close_descriptor(fd);
             return;
         }
         Frame child;
-        child.fd = fd;
+        child.fd = std::move(fd);
         child.entered_through_link = through_link;
         child.path_is_utf8 = frame.path_is_utf8 && is_valid_utf8(frame.listing.name(entry));
         child.depth = depth;

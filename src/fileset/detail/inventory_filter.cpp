@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/repo_path.h"
 #include "fileset/detail/file_rules.h"
 #include "fileset/pruned_directories.h"
 
@@ -22,11 +23,6 @@ std::optional<std::string_view> marked_directory(std::string_view path) {
     return std::nullopt;
 }
 
-std::string_view directory_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
-}
-
 // The top directory counts as one piece, like a directory directly below it.
 std::size_t piece_count(std::string_view directory) {
     return 1 + static_cast<std::size_t>(std::count(directory.begin(), directory.end(), '/'));
@@ -45,8 +41,8 @@ InventoryFilter::InventoryFilter(const std::vector<InventoryEntry*>& items,
     // above it already in place.
     std::stable_sort(ignore_files.begin(), ignore_files.end(),
                      [](const gitignore::IgnoreFile& a, const gitignore::IgnoreFile& b) {
-                         const std::string_view left = directory_of(a.path);
-                         const std::string_view right = directory_of(b.path);
+                         const std::string_view left = parent_path(a.path);
+                         const std::string_view right = parent_path(b.path);
                          const std::size_t left_pieces = piece_count(left);
                          const std::size_t right_pieces = piece_count(right);
                          return left_pieces != right_pieces ? left_pieces < right_pieces : left < right;
@@ -55,7 +51,7 @@ InventoryFilter::InventoryFilter(const std::vector<InventoryEntry*>& items,
 }
 
 void InventoryFilter::add_layer(gitignore::IgnoreFile file) {
-    const std::string directory(directory_of(file.path));
+    const std::string directory(parent_path(file.path));
     auto layer = std::make_unique<gitignore::IgnoreLayer>();
     layer->prefix_length = directory.empty() ? 0 : directory.size() + 1;
     gitignore::add_ignore_file(*layer, gitignore::IgnoreSource::gitignore, std::move(file));

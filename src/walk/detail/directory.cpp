@@ -28,14 +28,6 @@ struct KernelEntry {
     char name[1];
 };
 
-int retrying_openat(int directory_fd, const char* name, int flags) {
-    int fd = -1;
-    do {
-        fd = ::openat(directory_fd, name, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 }  // namespace
 
 const DirectoryEntry* Listing::find(std::string_view wanted) const {
@@ -79,9 +71,9 @@ Listing list_directory(int directory_fd, std::vector<char>& buffer) {
     return listing;
 }
 
-int open_subdirectory(int directory_fd, const char* name, bool follow_link) {
+OwnedFd open_subdirectory(int directory_fd, const char* name, bool follow_link) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
-    return retrying_openat(directory_fd, name, flags);
+    return OwnedFd(retry_on_interrupt([&] { return ::openat(directory_fd, name, flags); }));
 }
 
 bool stat_entry(int directory_fd, const char* name, struct stat& status) {
@@ -94,24 +86,17 @@ bool exists_below(int directory_fd, const std::string& relative) {
 }
 
 std::optional<std::string> read_ignore_file(int directory_fd, const char* name) {
-    const int fd = retrying_openat(directory_fd, name, kReadFlags | O_NOFOLLOW);
+    const int fd = retry_on_interrupt([&] { return ::openat(directory_fd, name, kReadFlags | O_NOFOLLOW); });
     if (fd < 0) return std::nullopt;
     return read_regular_file_capped(fd);
 }
 
 std::optional<std::string> read_local_exclude(int directory_fd) {
-    const int git = open_subdirectory(directory_fd, ".git", false);
-    if (git < 0) return std::nullopt;
-    const int info = open_subdirectory(git, "info", false);
-    ::close(git);
-    if (info < 0) return std::nullopt;
-    auto bytes = read_ignore_file(info, "exclude");
-    ::close(info);
-    return bytes;
-}
-
-void close_descriptor(int fd) {
-    if (fd >= 0) ::close(fd);
+    const OwnedFd git = open_subdirectory(directory_fd, ".git", false);
+    if (!git) return std::nullopt;
+    const OwnedFd info = open_subdirectory(git.get(), "info", false);
+    if (!info) return std::nullopt;
+    return read_ignore_file(info.get(), "exclude");
 }
 
 std::string error_text(int error) {

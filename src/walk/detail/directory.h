@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/owned_fd.h"
+
 namespace vossik::walk_detail {
 
 struct DirectoryEntry {
@@ -37,9 +39,9 @@ struct Listing {
 // records.
 Listing list_directory(int directory_fd, std::vector<char>& buffer);
 
-// Opens a subdirectory; with `follow_link` false a link is refused. -1 and
-// errno on failure.
-int open_subdirectory(int directory_fd, const char* name, bool follow_link);
+// Opens a subdirectory; with `follow_link` false a link is refused. Nothing,
+// and errno, on failure.
+OwnedFd open_subdirectory(int directory_fd, const char* name, bool follow_link);
 
 // fstatat relative to the directory, not following a link; errno is kept on
 // failure.
@@ -56,8 +58,6 @@ std::optional<std::string> read_ignore_file(int directory_fd, const char* name);
 // The local exclude file of a directory holding ".git": "exclude" inside
 // "info" inside ".git", each step refusing links.
 std::optional<std::string> read_local_exclude(int directory_fd);
-
-void close_descriptor(int fd);
 
 std::string error_text(int error);
 
