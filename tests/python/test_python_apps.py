@@ -113,3 +113,32 @@ def test_long_lines_deep_chains_and_many_declarations_are_survived(tmp_path):
     assert {f"pkg{i}" for i in range(5)} <= names and "pkg5" not in names
     assert {"flask", "p0", "p19999"} <= names
     assert len(names) == 20000 + 5 + 2
+
+
+# A budget that cuts says so: the source it cut is named by a VX801 and the
+# result is partial.
+def cuts(result):
+    assert result.completeness == "partial"
+    return [(d.path, d.message) for d in result.diagnostics if d.code == "VX801"]
+
+
+def test_the_declaration_budget_names_the_file_it_cut():
+    # 200,000 declarations in one call: the third service's file is cut.
+    text = b"django\n" + b"".join(b"p%d\n" % n for n in range(70_000))
+    tree = {f"svc{i}/requirements.txt": text for i in range(3)}
+    result = _vossik.analyze(inventory(tree), tree)
+    assert cuts(result) == [("svc2/requirements.txt", "filesystem entry was omitted: dependency declarations past "
+                             "the budget of one call (200000 declarations, 33554432 bytes of requirements, Pipfile "
+                             "and inline script text) were dropped")]
+    assert [app.application_dir for app in result.applications] == ["svc0", "svc1", "svc2"]
+
+
+def test_the_dependency_group_bound_names_the_pyproject_it_cut(tmp_path):
+    # Every small group includes a big one: 200 x 1,000 expansion steps.
+    big = ", ".join(["{}"] * 1000)
+    groups = "".join(f"g{i} = [{{include-group = 'big'}}]\n" for i in range(200))
+    tree = {"pyproject.toml": f"[project]\nname = 'x'\ndependencies = ['django']\n[dependency-groups]\n"
+                              f"big = [{big}]\n{groups}".encode()}
+    assert cuts(scan_and_analyze(tmp_path, tree)) == [
+        ("pyproject.toml", "filesystem entry was omitted: [dependency-groups] expansion stopped after 100000 steps; "
+                           "the rest of its groups were dropped")]

@@ -24,7 +24,8 @@ std::vector<DeclaredDep> from_pyproject(std::string_view text) {
     const PyProjectResult parsed = parse_pyproject(text);
     EXPECT_TRUE(parsed.ok()) << parsed.error;
     if (!parsed.ok()) return {};
-    return collect_pyproject_dependencies(*parsed.pyproject, "app/pyproject.toml");
+    DeclarationBudget budget;
+    return collect_pyproject_dependencies(*parsed.pyproject, "app/pyproject.toml", budget);
 }
 
 using Strings = std::vector<std::string>;
@@ -105,25 +106,70 @@ TEST(PyprojectDependencies, GroupExpansionStaysBoundedWhenEveryGroupIncludesABig
     for (int i = 0; i < 20000; ++i) text += "\"p" + std::to_string(i) + "\",";
     text += "]\n";
     for (int i = 0; i < 2000; ++i) text += "g" + std::to_string(i) + " = [{include-group = \"big\"}]\n";
-    const auto deps = from_pyproject(text);
+    const PyProjectResult parsed = parse_pyproject(text);
+    ASSERT_TRUE(parsed.ok());
+    DeclarationBudget budget;
+    const auto deps = collect_pyproject_dependencies(*parsed.pyproject, "app/pyproject.toml", budget);
     EXPECT_GE(deps.size(), 20000u);
     EXPECT_LE(deps.size(), kMaxDependencyGroupSteps);
+    // The cut is named, once.
+    ASSERT_EQ(budget.cuts.size(), 1u);
+    EXPECT_EQ(budget.cuts[0], (FileProblem{"app/pyproject.toml",
+                                           "[dependency-groups] expansion stopped after 100000 steps; the rest of "
+                                           "its groups were dropped"}));
+}
+
+// One budget for every source: what is past it is dropped, and each source
+// that lost something is named.
+TEST(DeclarationBudget, EverySourceDrawsOnItAndEveryCutIsNamed) {
+    DeclarationBudget budget;
+    budget.declarations_left = 3;
+    const PyProjectResult parsed = parse_pyproject("[project]\ndependencies = ['a', 'b']\n");
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(collect_pyproject_dependencies(*parsed.pyproject, "pyproject.toml", budget).size(), 2u);
+    EXPECT_TRUE(budget.cuts.empty());
+    EXPECT_EQ(read_pipfile_dependencies("[packages]\nc = '*'\nd = '*'\ne = '*'\n", "Pipfile", budget).size(), 1u);
+    EXPECT_TRUE(parse_inline_script_metadata("# /// script\n# dependencies = ['f']\n# ///\n", "s.py", budget)
+                    .declared.empty());
+    auto files = inventory({{"requirements.txt", "g\n-r more.txt\n"}, {"more.txt", "h\n"}, {"unread.txt", "i\n"}});
+    std::vector<DeclaredDep> deps;
+    parse_requirements_files(*files, {"requirements.txt", "missing.txt", "unread.txt"}, deps, budget);
+    EXPECT_TRUE(deps.empty());
+    Strings cut;
+    for (const FileProblem& problem : budget.cuts) cut.push_back(problem.path);
+    // A file outside the inventory is no cut; the includes of a file that
+    // was not read are never seen.
+    EXPECT_EQ(cut, (Strings{"Pipfile", "s.py", "requirements.txt", "unread.txt"}));
+    EXPECT_EQ(budget.cuts[0].message,
+              "dependency declarations past the budget of one call (200000 declarations, 33554432 bytes of "
+              "requirements, Pipfile and inline script text) were dropped");
+
+    // Bytes: a file that does not fit is not read; a smaller one still is.
+    DeclarationBudget bytes;
+    bytes.bytes_left = 10;
+    auto sized = inventory({{"big.txt", "abcdefghij\nk\n"}, {"small.txt", "x\n"}});
+    parse_requirements_files(*sized, {"big.txt", "small.txt"}, deps, bytes);
+    EXPECT_EQ(summary(deps), Strings{"x project small.txt"});
+    ASSERT_EQ(bytes.cuts.size(), 1u);
+    EXPECT_EQ(bytes.cuts[0].path, "big.txt");
 }
 
 TEST(Pipfile, PackagesThenDevPackagesByKey) {
+    DeclarationBudget budget;
     EXPECT_EQ(summary(read_pipfile_dependencies(R"(
 [packages]
 requests = "*"
 Django = {version = ">=4"}
 [dev-packages]
 pytest = "*"
-)", "Pipfile")),
+)", "Pipfile", budget)),
               (Strings{"django project Pipfile", "requests project Pipfile", "pytest dev Pipfile"}));
-    EXPECT_TRUE(read_pipfile_dependencies("[packages\nrequests = 1", "Pipfile").empty());
-    EXPECT_TRUE(read_pipfile_dependencies("packages = 3", "Pipfile").empty());
+    EXPECT_TRUE(read_pipfile_dependencies("[packages\nrequests = 1", "Pipfile", budget).empty());
+    EXPECT_TRUE(read_pipfile_dependencies("packages = 3", "Pipfile", budget).empty());
 }
 
 TEST(InlineScript, ReadsTheFirstBlock) {
+    DeclarationBudget budget;
     const auto metadata = parse_inline_script_metadata(
         "#!/usr/bin/env python\r\n"
         "  # /// script  \r\n"
@@ -134,7 +180,7 @@ TEST(InlineScript, ReadsTheFirstBlock) {
         "#]\r\n"
         "# ///\r\n"
         "# /// script\n# dependencies = [\"ignored\"]\n# ///\n",
-        "tool.py");
+        "tool.py", budget);
     EXPECT_EQ(summary(metadata.declared), Strings{"httpx project tool.py"});
     EXPECT_EQ(metadata.declared[0].specifier, "<1");
     EXPECT_EQ(metadata.requires_python, ">=3.11");
@@ -161,7 +207,8 @@ TEST(InlineScript, BlockShapes) {
         {"# /// script\n#\n# dependencies = [\"rich\"]\n# ///", {"rich project s.py"}, false},
     };
     for (const Case& c : cases) {
-        const auto metadata = parse_inline_script_metadata(c.text, "s.py");
+        DeclarationBudget budget;
+        const auto metadata = parse_inline_script_metadata(c.text, "s.py", budget);
         EXPECT_EQ(summary(metadata.declared), c.names) << c.text;
         EXPECT_EQ(metadata.requires_python.has_value(), c.has_requires_python) << c.text;
     }
@@ -179,7 +226,8 @@ TEST(RequirementsFile, LinesOptionsAndComments) {
                              "foo \\\n  >=1.0\n"
                              "\n"}});
     std::vector<DeclaredDep> deps;
-    parse_requirements_files(*files, {"requirements.txt"}, deps);
+    DeclarationBudget budget;
+    parse_requirements_files(*files, {"requirements.txt"}, deps, budget);
     ASSERT_EQ(deps.size(), 4u);
     EXPECT_EQ(deps[0].specifier, "==2.0");
     EXPECT_EQ(deps[1].specifier, "# keeps the comment");
@@ -193,7 +241,8 @@ TEST(RequirementsFile, LinesOptionsAndComments) {
 TEST(RequirementsFile, BackslashBeforeCrLfDoesNotJoin) {
     auto files = inventory({{"requirements.txt", "foo \\\r\n  >=1.0\r\nbar\r\n"}});
     std::vector<DeclaredDep> deps;
-    parse_requirements_files(*files, {"requirements.txt"}, deps);
+    DeclarationBudget budget;
+    parse_requirements_files(*files, {"requirements.txt"}, deps, budget);
     ASSERT_EQ(deps.size(), 2u);
     EXPECT_EQ(deps[0].specifier, "\\");
     EXPECT_EQ(deps[1].raw, "bar");
@@ -220,7 +269,8 @@ TEST(RequirementsFile, IncludesAreResolvedFromTheIncludingFile) {
         {"backend/dev/requirements-test.txt", "pytest\n-r requirements-test.txt\n"},
     });
     std::vector<DeclaredDep> deps;
-    parse_requirements_files(*files, {"backend/requirements.txt"}, deps);
+    DeclarationBudget budget;
+    parse_requirements_files(*files, {"backend/requirements.txt"}, deps, budget);
     EXPECT_EQ(summary(deps), (Strings{"six project x.txt", "requests project base.txt",
                                       "pytest group:backend/dev/requirements-test.txt backend/dev/requirements-test.txt",
                                       "flask project backend/requirements.txt"}));
@@ -233,7 +283,8 @@ TEST(RequirementsFile, IncludeChainStopsFiveLevelsDown) {
                         "-r r" + std::to_string(i + 1) + ".txt\npkg" + std::to_string(i) + "\n"});
     auto files = inventory(list);
     std::vector<DeclaredDep> deps;
-    parse_requirements_files(*files, {"r0.txt"}, deps);
+    DeclarationBudget budget;
+    parse_requirements_files(*files, {"r0.txt"}, deps, budget);
     EXPECT_EQ(deps.size(), 6u);
     EXPECT_EQ(deps.front().name, "pkg5");
 }
@@ -241,7 +292,8 @@ TEST(RequirementsFile, IncludeChainStopsFiveLevelsDown) {
 TEST(RequirementsFile, CyclesAndRepeatsAreReadOnce) {
     auto files = inventory({{"a.txt", "-r a.txt\n-r ./b.txt\nx\n"}, {"b.txt", "-r a.txt\ny\n"}});
     std::vector<DeclaredDep> deps;
-    parse_requirements_files(*files, {"a.txt", "b.txt", "./a.txt"}, deps);
+    DeclarationBudget budget;
+    parse_requirements_files(*files, {"a.txt", "b.txt", "./a.txt"}, deps, budget);
     EXPECT_EQ(summary(deps), (Strings{"y project b.txt", "x project a.txt"}));
 }
 
@@ -249,7 +301,8 @@ TEST(RequirementsFile, MissingAndRequestedFilesAddNothing) {
     auto files = inventory({{"requirements.txt", "-r missing.txt\n-r ../../../etc/passwd\n-r later.txt\nok\n"},
                             {"later.txt", std::nullopt}});
     std::vector<DeclaredDep> deps;
-    parse_requirements_files(*files, {"requirements.txt"}, deps);
+    DeclarationBudget budget;
+    parse_requirements_files(*files, {"requirements.txt"}, deps, budget);
     EXPECT_EQ(summary(deps), Strings{"ok project requirements.txt"});
     EXPECT_TRUE(file_set_is_requested(*files, "later.txt"));
 }

@@ -50,7 +50,7 @@ constexpr PythonDetector kFakes[] = {fake_fastapi, fake_django, context_probe};
 
 PythonAppRecord analyze(std::unique_ptr<FileSet>& files, std::string_view directory = "",
                         const std::optional<std::string>& hint = std::nullopt) {
-    RequirementsBudget budget;
+    DeclarationBudget budget;
     return analyze_python_directory_with(*files, directory, hint, kFakes, budget);
 }
 

@@ -55,9 +55,17 @@ TEST(PythonApplications, SharedIncludesDrawOnOneBudgetForTheRun) {
     ASSERT_EQ(records.size(), 300u);
     std::size_t total = 0;
     for (const PythonAppRecord& record : records) total += record.dependencies.declared.size();
-    EXPECT_EQ(total, kMaxRequirementsDeclarationsPerRun);
+    EXPECT_EQ(total, kMaxDeclarationsPerRun);
     EXPECT_EQ(records.front().dependencies.declared.size(), 1000u);
     EXPECT_TRUE(records.back().dependencies.declared.empty());
+    // Every directory that lost declarations says which file was cut, and
+    // the result cannot be complete.
+    EXPECT_TRUE(files->content_omitted);
+    EXPECT_TRUE(records.front().diagnostics.empty());
+    ASSERT_EQ(records.back().diagnostics.size(), 1u);
+    EXPECT_EQ(records.back().diagnostics[0].code, "VX801");
+    // Past the budget, a directory's own file is not even read.
+    EXPECT_EQ(records.back().diagnostics[0].path, "d1299/requirements.txt");
 
     // Bytes count as well as declarations: a shared file of comments alone.
     const std::string comments(1u << 20, '#');
@@ -70,6 +78,8 @@ TEST(PythonApplications, SharedIncludesDrawOnOneBudgetForTheRun) {
     ASSERT_EQ(comment_records.size(), 40u);
     EXPECT_EQ(comment_records.front().dependencies.declared.size(), 1u);
     EXPECT_TRUE(comment_records.back().dependencies.declared.empty());
+    ASSERT_EQ(comment_records.back().diagnostics.size(), 1u);
+    EXPECT_EQ(comment_records.back().diagnostics[0].path, "shared.txt");
 }
 
 }  // namespace

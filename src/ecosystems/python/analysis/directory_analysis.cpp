@@ -127,7 +127,7 @@ void merge_framework_detection(PythonAppRecord& accumulator, FrameworkDetection 
 PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view directory_text,
                                               const std::optional<std::string>& entrypoint_hint,
                                               std::span<const PythonDetector> detectors,
-                                              RequirementsBudget& budget) {
+                                              DeclarationBudget& budget) {
     const std::string directory(root_as_empty(directory_text));
     const std::string display_dir = directory.empty() ? "." : directory;
     const PythonManifestScan scan = collect_python_manifests(files, directory);
@@ -139,7 +139,7 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
         PyprojectReading reading = read_pyproject(files, *scan.pyproject_path);
         own = std::move(reading.diagnostics);
         pyproject = std::move(reading.pyproject);
-        if (pyproject) declared = collect_pyproject_dependencies(*pyproject, *scan.pyproject_path);
+        if (pyproject) declared = collect_pyproject_dependencies(*pyproject, *scan.pyproject_path, budget);
     }
     parse_requirements_files(files, scan.requirement_files, declared, budget);
 
@@ -147,7 +147,7 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
     for (const std::string& path : scan.inline_scripts) {
         const std::optional<std::string> text = file_set_read(files, path);
         if (!text) continue;
-        InlineScriptMetadata metadata = parse_inline_script_metadata(*text, path);
+        InlineScriptMetadata metadata = parse_inline_script_metadata(*text, path, budget);
         declared.insert(declared.end(), std::make_move_iterator(metadata.declared.begin()),
                         std::make_move_iterator(metadata.declared.end()));
         if (!script_requires_python) script_requires_python = std::move(metadata.requires_python);
@@ -155,7 +155,7 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
 
     const std::string pipfile = join_repository_path(directory, "Pipfile");
     if (const std::optional<std::string> text = file_set_read(files, pipfile)) {
-        std::vector<DeclaredDep> pipfile_deps = read_pipfile_dependencies(*text, pipfile);
+        std::vector<DeclaredDep> pipfile_deps = read_pipfile_dependencies(*text, pipfile, budget);
         declared.insert(declared.end(), std::make_move_iterator(pipfile_deps.begin()),
                         std::make_move_iterator(pipfile_deps.end()));
     }
@@ -164,6 +164,14 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
     std::stable_sort(declared.begin(), declared.end(), [](const DeclaredDep& a, const DeclaredDep& b) {
         return a.name != b.name ? a.name < b.name : a.source.path < b.source.path;
     });
+
+    // A source that a budget cut leaves this record with fewer declarations
+    // than the repository holds: the result says so, and is partial.
+    for (const FileProblem& cut : budget.cuts) {
+        own.push_back(entry_omitted_diagnostic(cut.path, cut.message));
+        files.content_omitted = true;
+    }
+    budget.cuts.clear();
 
     if (declares_twice(pyproject, scan)) own.push_back(catalogue_literal_diagnostic(kVX300, display_dir));
     const std::string package_manager = choose_package_manager(pyproject, scan);

@@ -42,7 +42,7 @@ struct PythonCandidate {
     const std::optional<std::string>& entrypoint);
 
 // The per-directory analysis of each candidate, in candidate order, with one
-// requirements budget for all of them.
+// declaration budget for all of them.
 [[nodiscard]] std::vector<PythonAppRecord> analyze_python_candidates(FileSet& files,
                                                                     const std::vector<PythonCandidate>& candidates);
 
@@ -56,12 +56,12 @@ struct PythonCandidate {
                                                       const std::optional<std::string>& entrypoint_hint);
 
 // The same with the detectors given, run in the order given, and the
-// requirements budget of the whole run.
+// declaration budget of the whole run.
 using PythonDetector = FrameworkDetection (*)(const PythonDetectorContext&);
 [[nodiscard]] PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view directory,
                                                            const std::optional<std::string>& entrypoint_hint,
                                                            std::span<const PythonDetector> detectors,
-                                                           RequirementsBudget& budget);
+                                                           DeclarationBudget& budget);
 
 // Appends the detection to the record: its framework name (when present) to
 // the technology names, its findings, evidence and diagnostics to the lists.

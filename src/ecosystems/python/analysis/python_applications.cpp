@@ -11,14 +11,14 @@ constexpr std::array<PythonDetector, 3> kDetectors{detect_django, analyze_fastap
 
 PythonAppRecord analyze_python_directory(FileSet& files, std::string_view directory,
                                          const std::optional<std::string>& entrypoint_hint) {
-    RequirementsBudget budget;
+    DeclarationBudget budget;
     return analyze_python_directory_with(files, directory, entrypoint_hint, kDetectors, budget);
 }
 
 std::vector<PythonAppRecord> analyze_python_candidates(FileSet& files, const std::vector<PythonCandidate>& candidates) {
     std::vector<PythonAppRecord> records;
     records.reserve(candidates.size());
-    RequirementsBudget budget;
+    DeclarationBudget budget;
     for (const PythonCandidate& candidate : candidates)
         records.push_back(
             analyze_python_directory_with(files, candidate.directory, candidate.entrypoint_hint, kDetectors, budget));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ecosystems/python/manifest/pyproject.h"
+#include "fileset/file_problem.h"
 #include "fileset/file_set.h"
 #include "model/records.h"
 
@@ -27,22 +28,35 @@ inline constexpr int kMaxRequirementsIncludeDepth = 5;
 
 // Include-group expansion of [dependency-groups] may revisit every group once
 // per group that includes it, so a small file can ask for a vast amount of
-// work and output. This many array elements are looked at in all; the
-// expansion stops there.
+// work and output. This many array elements are looked at per pyproject.toml;
+// the expansion stops there, and the file is named among the budget's cuts.
 inline constexpr std::size_t kMaxDependencyGroupSteps = 100'000;
 
-// Requirements files are the one source that many directories can share
-// through includes, so one small file read once per directory could multiply
-// into unbounded work and memory. One budget serves every directory of a
-// discovery run: files that no longer fit in the bytes left are not read, and
-// declarations beyond the count are dropped.
-inline constexpr std::uint64_t kMaxRequirementsBytesPerRun = 32ull << 20;
-inline constexpr std::size_t kMaxRequirementsDeclarationsPerRun = 200'000;
+// Declarations are the output that grows with the repository: a requirements
+// file shared through includes is read once per directory that includes it,
+// and every source can hold hundreds of thousands of lines. One budget serves
+// every source of a discovery run. The text of the files read only for their
+// declarations (requirements files, Pipfile, the TOML block of an inline
+// script) is charged before it is parsed, and a file that no longer fits is
+// not read; every declaration, pyproject.toml's included, is counted, and
+// those beyond the count are dropped. Each source the budget cut is named, so
+// that the cut reaches the result instead of a silently shorter list.
+inline constexpr std::uint64_t kMaxDeclarationBytesPerRun = 32ull << 20;
+inline constexpr std::size_t kMaxDeclarationsPerRun = 200'000;
 
-struct RequirementsBudget {
-    std::uint64_t bytes_left = kMaxRequirementsBytesPerRun;
-    std::size_t declarations_left = kMaxRequirementsDeclarationsPerRun;
+struct DeclarationBudget {
+    std::uint64_t bytes_left = kMaxDeclarationBytesPerRun;
+    std::size_t declarations_left = kMaxDeclarationsPerRun;
+    // Each source that lost declarations to a budget, with what cut it, in
+    // the order of the cuts; a source is named again only after another.
+    // Whoever reports the cuts takes them out.
+    std::vector<FileProblem> cuts;
 };
+
+// Charges `bytes` of source text read for its declarations. False, with the
+// source named among the cuts, when the text does not fit in the bytes left
+// or no declaration is left.
+[[nodiscard]] bool charge_declaration_text(DeclarationBudget& budget, std::string_view source, std::uint64_t bytes);
 
 struct InlineScriptMetadata {
     std::vector<DeclaredDep> declared;
@@ -52,36 +66,35 @@ struct InlineScriptMetadata {
 // [project] dependencies and extras, [dependency-groups], uv dev
 // dependencies, poetry and pdm tables, in that order.
 [[nodiscard]] std::vector<DeclaredDep> collect_pyproject_dependencies(const PyProject& pyproject,
-                                                                     std::string_view path);
+                                                                     std::string_view path,
+                                                                     DeclarationBudget& budget);
 
 // The keys of a poetry dependency table as requirement texts (values are not
 // read); "python" is not a package.
 void collect_poetry_dependency_table(const TomlValue& table, std::string_view group,
-                                     std::string_view source_path, std::vector<DeclaredDep>& out);
+                                     std::string_view source_path, std::vector<DeclaredDep>& out,
+                                     DeclarationBudget& budget);
 
 // The keys of [packages] ("project") and [dev-packages] ("dev").
-[[nodiscard]] std::vector<DeclaredDep> read_pipfile_dependencies(std::string_view text,
-                                                                 std::string_view path);
+[[nodiscard]] std::vector<DeclaredDep> read_pipfile_dependencies(std::string_view text, std::string_view path,
+                                                                 DeclarationBudget& budget);
 
 // Whether some line of the text, trimmed, is exactly "# /// script".
 [[nodiscard]] bool has_inline_script_marker(std::string_view text);
 
 // The first "# /// script" block of a Python script.
-[[nodiscard]] InlineScriptMetadata parse_inline_script_metadata(std::string_view text,
-                                                                std::string_view path);
+[[nodiscard]] InlineScriptMetadata parse_inline_script_metadata(std::string_view text, std::string_view path,
+                                                                DeclarationBudget& budget);
 
-// Each listed file in order, with one visited set for all of them; the
-// first form with a budget of its own.
+// Each listed file in order, with one visited set for all of them.
 void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths,
-                              std::vector<DeclaredDep>& out);
-void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths,
-                              std::vector<DeclaredDep>& out, RequirementsBudget& budget);
+                              std::vector<DeclaredDep>& out, DeclarationBudget& budget);
 
 // One requirements file at `depth` includes below a listed one. A path is
 // visited at most once, whether or not it could be read.
 void parse_requirements_file(FileSet& files, std::string_view path, int depth,
                              std::vector<DeclaredDep>& out, std::set<std::string, std::less<>>& visited,
-                             RequirementsBudget& budget);
+                             DeclarationBudget& budget);
 
 // "group:<path>" for a development requirements file (a word of its name is
 // dev, doc, docs, lint, test or tests), else "project".

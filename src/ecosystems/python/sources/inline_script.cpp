@@ -50,15 +50,16 @@ bool has_inline_script_marker(std::string_view text) {
     return found;
 }
 
-InlineScriptMetadata parse_inline_script_metadata(std::string_view text, std::string_view path) {
+InlineScriptMetadata parse_inline_script_metadata(std::string_view text, std::string_view path,
+                                                  DeclarationBudget& budget) {
     InlineScriptMetadata metadata;
     const std::optional<std::string> block = script_block_text(text);
-    if (!block) return metadata;
+    if (!block || !charge_declaration_text(budget, path, block->size())) return metadata;
     const toml::ParseResult parsed = toml::parse(*block);
     if (!parsed.ok()) return metadata;
     if (const toml::Value* deps = parsed.document->find("dependencies"); deps != nullptr && deps->is_array())
         for (const toml::Value& element : deps->array)
-            if (element.kind == toml::Kind::string) detail::declare(metadata.declared, element.text, "project", path);
+            if (element.kind == toml::Kind::string) detail::declare(metadata.declared, budget, element.text, "project", path);
     if (const toml::Value* requires_python = parsed.document->find("requires-python");
         requires_python != nullptr && requires_python->kind == toml::Kind::string)
         metadata.requires_python = requires_python->text;

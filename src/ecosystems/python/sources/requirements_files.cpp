@@ -70,37 +70,28 @@ std::string requirements_file_group(std::string_view normalized_path) {
     return "project";
 }
 
-void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths, std::vector<DeclaredDep>& out) {
-    RequirementsBudget budget;
-    parse_requirements_files(files, paths, out, budget);
-}
-
 void parse_requirements_files(FileSet& files, const std::vector<std::string>& paths, std::vector<DeclaredDep>& out,
-                              RequirementsBudget& budget) {
+                              DeclarationBudget& budget) {
     std::set<std::string, std::less<>> visited;
     for (const std::string& path : paths) parse_requirements_file(files, path, 0, out, visited, budget);
 }
 
 void parse_requirements_file(FileSet& files, std::string_view path, int depth, std::vector<DeclaredDep>& out,
-                             std::set<std::string, std::less<>>& visited, RequirementsBudget& budget) {
+                             std::set<std::string, std::less<>>& visited, DeclarationBudget& budget) {
     if (depth > kMaxRequirementsIncludeDepth) return;
     // The result never leaves the root: a ".." at the top is dropped.
     const std::string normalized = normalize_path(path).path;
-    if (!visited.insert(normalized).second || budget.bytes_left == 0) return;
-    const std::optional<std::string> text = file_set_read(files, normalized);
-    if (!text) return;
-    if (text->size() > budget.bytes_left) {
-        budget.bytes_left = 0;
+    if (!visited.insert(normalized).second) return;
+    // With nothing left, a file is not even read: reading it could only
+    // record a request for content that would be dropped.
+    if (budget.declarations_left == 0 || budget.bytes_left == 0) {
+        if (files.inventory.contains(normalized)) detail::note_budget_spent(budget, normalized);
         return;
     }
-    budget.bytes_left -= text->size();
+    const std::optional<std::string> text = file_set_read(files, normalized);
+    if (!text || !charge_declaration_text(budget, normalized, text->size())) return;
     const std::string group = requirements_file_group(normalized);
-    const auto declare = [&](std::string_view requirement) {
-        if (budget.declarations_left == 0) return;
-        const std::size_t before = out.size();
-        detail::declare(out, requirement, group, normalized);
-        budget.declarations_left -= out.size() - before;
-    };
+    const auto declare = [&](std::string_view requirement) { detail::declare(out, budget, requirement, group, normalized); };
     const std::string_view directory = parent_path(normalized);
 
     for_each_line(join_continued_lines(*text), [&](std::string_view line) {
