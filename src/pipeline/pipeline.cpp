@@ -65,25 +65,28 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
         python_records = discover_python_applications(files, application_dir, scan_origin, options.entrypoint);
     }
 
-    // Node projects join the applications here once Node detection exists.
-    std::vector<Application> applications = assemble_applications(python_records);
-
-    if (summary.workspace) summary.workspace->virtual_root = !has_application_dir(applications, ".");
-
-    if (application_dir && !has_application_dir(applications, application_dir->empty() ? "." : *application_dir)) {
-        own.push_back(catalogue_diagnostic(kVX502, {*options.application_dir}));
-    }
-
+    // Every record's diagnostics count, whether or not it becomes an
+    // application; they are gathered before the assembly takes the records.
     std::vector<Diagnostic> diagnostics = std::move(own);
     for (const PythonAppRecord& record : python_records) {
         append(diagnostics, record.diagnostics);
         for (const FrameworkFinding& finding : record.findings) append(diagnostics, finding.diagnostics);
     }
+    const bool found_something = !python_records.empty() || !node_findings.projects.empty();
+
+    // Node projects join the applications here once Node detection exists.
+    std::vector<Application> applications = assemble_applications(std::move(python_records));
+
+    if (summary.workspace) summary.workspace->virtual_root = !has_application_dir(applications, ".");
+
+    if (application_dir && !has_application_dir(applications, application_dir->empty() ? "." : *application_dir)) {
+        diagnostics.push_back(catalogue_diagnostic(kVX502, {*options.application_dir}));
+    }
+
     for (const Application& application : applications) append(diagnostics, application.diagnostics);
     sort_and_dedup_diagnostics(diagnostics);
 
     if (applications.empty()) {
-        const bool found_something = !python_records.empty() || !node_findings.projects.empty();
         diagnostics.push_back(catalogue_literal_diagnostic(found_something ? kVX102 : kVX100));
         sort_and_dedup_diagnostics(diagnostics);
     }

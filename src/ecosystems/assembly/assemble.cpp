@@ -1,15 +1,16 @@
 #include <algorithm>
+#include <utility>
 
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/assembly/assembly.h"
 
 namespace vossik {
 
-std::vector<Application> assemble_applications(std::span<const PythonAppRecord> python_records) {
+std::vector<Application> assemble_applications(std::vector<PythonAppRecord> python_records) {
     std::vector<Application> applications;
-    for (const PythonAppRecord& record : python_records) {
+    for (PythonAppRecord& record : python_records) {
         // A uv workspace root without a [project] table only groups members.
-        if (record.is_application) applications.push_back(application_from_python_record(record));
+        if (record.is_application) applications.push_back(application_from_python_record(std::move(record)));
     }
     // Node projects join here, in project order, once Node detection reports
     // them; each joined or created application then goes through

@@ -3,8 +3,8 @@
 // application or not, where technologies get their kind, role and
 // confidence, where evidence is ordered and de-duplicated, and where an
 // application without a primary technology is dropped. It reads no file and
-// keeps no state; the ecosystems' records are only read, and what is kept is
-// copied.
+// keeps no state; it takes the ecosystems' records over and moves what it
+// keeps, since declarations can number in the hundreds of thousands.
 //
 // Node projects are not detected yet. They will join the list between the
 // Python applications and the survival rule: each project merges into the
@@ -28,13 +28,13 @@ namespace vossik {
 // The whole assembly over the Python records: one application per record
 // that is an application, then the survivors (those with a primary
 // technology) sorted by application_dir.
-[[nodiscard]] std::vector<Application> assemble_applications(std::span<const PythonAppRecord> python_records);
+[[nodiscard]] std::vector<Application> assemble_applications(std::vector<PythonAppRecord> python_records);
 
 // The application of one Python record: the "python" language technology and
 // one primary framework technology per framework name, the entrypoint of the
 // first finding that has one, the record's and the findings' diagnostics in
-// the common order without repeats, and copies of the rest.
-[[nodiscard]] Application application_from_python_record(const PythonAppRecord& record);
+// the common order without repeats, and the rest of the record.
+[[nodiscard]] Application application_from_python_record(PythonAppRecord record);
 
 // Removes every application without a "primary" technology and sorts the
 // rest by application_dir (stable).

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/assembly/assembly.h"
@@ -37,10 +39,10 @@ Technology framework_technology(const PythonAppRecord& record, const std::string
 
 }  // namespace
 
-Application application_from_python_record(const PythonAppRecord& record) {
+Application application_from_python_record(PythonAppRecord record) {
     Application application;
-    application.application_dir = record.application_dir;
-    application.name = record.name;
+    application.application_dir = std::move(record.application_dir);
+    application.name = std::move(record.name);
 
     application.technologies.push_back(python_language(record));
     for (const std::string& name : framework_names(record)) {
@@ -55,15 +57,15 @@ Application application_from_python_record(const PythonAppRecord& record) {
         }
     }
 
-    application.dependencies.push_back(record.dependencies);
-    application.env_vars = record.env_vars;
-    application.python = PythonInfo{record.python.requires_python, record.python.version_pins};
-    application.evidence = record.evidence;
+    application.dependencies.push_back(std::move(record.dependencies));
+    application.env_vars = std::move(record.env_vars);
+    application.python = PythonInfo{std::move(record.python.requires_python), std::move(record.python.version_pins)};
+    application.evidence = std::move(record.evidence);
 
-    application.diagnostics = record.diagnostics;
-    for (const FrameworkFinding& finding : record.findings) {
-        application.diagnostics.insert(application.diagnostics.end(), finding.diagnostics.begin(),
-                                       finding.diagnostics.end());
+    application.diagnostics = std::move(record.diagnostics);
+    for (FrameworkFinding& finding : record.findings) {
+        application.diagnostics.insert(application.diagnostics.end(), std::make_move_iterator(finding.diagnostics.begin()),
+                                       std::make_move_iterator(finding.diagnostics.end()));
     }
     sort_and_dedup_diagnostics(application.diagnostics);
     return application;
