@@ -3,6 +3,7 @@ and memory staying flat over many calls."""
 
 import inspect
 import os
+import shutil
 import subprocess
 import sys
 import threading
@@ -23,6 +24,17 @@ def test_module_registration():
     assert _vossik.__all__ == ["scan", "analyze", *CLASS_ORDER]
     for name in _vossik.__all__:
         assert hasattr(_vossik, name)
+
+
+def test_only_the_init_function_is_exported():
+    # Anything else in the dynamic symbol table could bind to, or be bound
+    # by, another extension's symbols of the same name.
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("nm is not installed")
+    listing = subprocess.run([nm, "-D", "--defined-only", _vossik.__file__], capture_output=True, text=True,
+                             check=True).stdout
+    assert [line.split()[-1] for line in listing.splitlines() if line.strip()] == ["PyInit__vossik"]
 
 
 @pytest.mark.parametrize(

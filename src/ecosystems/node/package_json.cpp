@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ecosystems/node/workspace/text.h"
+#include "base/white_space.h"
 
 namespace vossik {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ecosystems/node/workspace/problems.h"
+#include "ecosystems/node/problems.h"
 #include "json/json.h"
 
 namespace vossik {

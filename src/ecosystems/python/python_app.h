@@ -71,12 +71,6 @@ struct PythonAppRecord {
     bool is_application = true;
 };
 
-// The three framework detectors, run in this order by the per-directory
-// analysis: Django, FastAPI, Flask.
-FrameworkDetection detect_django(const PythonDetectorContext& context);
-FrameworkDetection analyze_fastapi_application(const PythonDetectorContext& context);
-FrameworkDetection detect_flask(const PythonDetectorContext& context);
-
 // Evidence of kind "dependency-declared" for one declaration: its source
 // path, no span, and the raw text with its group as detail.
 Evidence evidence_from_declared_dep(const DeclaredDep& dep);

@@ -138,4 +138,11 @@ TEST(PackageJson, WorkspacePatternsByShapeOfTheValue) {
     }
 }
 
+TEST(NodeProblems, MessagesBecomeProblemsInOrder) {
+    std::vector<vossik::NodeProblem> problems = {{"a", "first"}};
+    vossik::messages_to_problems({"z", "y"}, "pnpm-workspace.yaml", problems);
+    EXPECT_EQ(problems, (std::vector<vossik::NodeProblem>{
+                            {"a", "first"}, {"pnpm-workspace.yaml", "z"}, {"pnpm-workspace.yaml", "y"}}));
+}
+
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ecosystems/node/workspace/patterns.h"
-#include "ecosystems/node/workspace/problems.h"
 
 namespace {
 
@@ -186,13 +185,6 @@ TEST(WorkspacePatterns, OnePathAgainstOnePattern) {
     for (const auto& c : cases)
         EXPECT_EQ(path_matches_workspace_patterns(c.pattern, c.path), c.matches)
             << c.pattern << " ~ " << c.path;
-}
-
-TEST(WorkspacePatterns, MessagesBecomeProblemsInOrder) {
-    std::vector<vossik::NodeProblem> problems = {{"a", "first"}};
-    vossik::messages_to_problems({"z", "y"}, "pnpm-workspace.yaml", problems);
-    EXPECT_EQ(problems, (std::vector<vossik::NodeProblem>{
-                            {"a", "first"}, {"pnpm-workspace.yaml", "z"}, {"pnpm-workspace.yaml", "y"}}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/repo_path.h"
+#include "base/white_space.h"
 
 namespace vossik {
 namespace {

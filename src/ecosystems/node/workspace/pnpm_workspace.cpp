@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/lines.h"
+#include "base/white_space.h"
 #include "json/json.h"
 
 namespace vossik {

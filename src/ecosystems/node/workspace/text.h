@@ -1,10 +1,8 @@
-// Small text helpers shared by the Node manifest readers.
+// The result of the Node workspace readers' text cleaning and decoding.
 #pragma once
 
 #include <optional>
 #include <string>
-
-#include "base/white_space.h"
 
 namespace vossik {
 

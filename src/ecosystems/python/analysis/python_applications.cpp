@@ -1,6 +1,7 @@
 #include <array>
 
 #include "ecosystems/python/analysis/python_analysis.h"
+#include "ecosystems/python/frameworks/frameworks.h"
 
 namespace vossik {
 namespace {

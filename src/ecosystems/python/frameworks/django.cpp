@@ -4,6 +4,7 @@
 
 #include "base/repo_path.h"
 #include "ecosystems/python/frameworks/detail/declared_framework.h"
+#include "ecosystems/python/frameworks/frameworks.h"
 #include "fileset/file_set.h"
 
 namespace vossik {

@@ -1,4 +1,5 @@
 #include "ecosystems/python/frameworks/detail/declared_framework.h"
+#include "ecosystems/python/frameworks/frameworks.h"
 
 namespace vossik {
 

@@ -14,15 +14,21 @@
 
 namespace vossik {
 
-// `detect_django` and `detect_flask` are declared with the other detectors
-// in python_app.h: each reports its framework when a declaration names it
-// (Django also when manage.py sets DJANGO_SETTINGS_MODULE), adds setup.py
-// mentions as evidence, and returns no findings and no diagnostics.
+// The three framework detectors, run in this order by the per-directory
+// analysis: Django, FastAPI, Flask.
 //
-// `analyze_fastapi_application`, declared there too, reports FastAPI when a
-// declaration names it and finds the application object: the caller's hint,
-// else pyproject.toml's [tool.fastapi] entrypoint, else static discovery;
-// its one finding carries the entrypoint and a graded confidence.
+// `detect_django` and `detect_flask` each report their framework when a
+// declaration names it (Django also when manage.py sets
+// DJANGO_SETTINGS_MODULE), add setup.py mentions as evidence, and return no
+// findings and no diagnostics.
+FrameworkDetection detect_django(const PythonDetectorContext& context);
+FrameworkDetection detect_flask(const PythonDetectorContext& context);
+
+// Reports FastAPI when a declaration names it and finds the application
+// object: the caller's hint, else pyproject.toml's [tool.fastapi]
+// entrypoint, else static discovery; its one finding carries the entrypoint
+// and a graded confidence.
+FrameworkDetection analyze_fastapi_application(const PythonDetectorContext& context);
 
 // Every declaration named exactly `name` (already normalised), from every
 // source, in list order. `declared` must be sorted by name, bytewise, so that

@@ -1,4 +1,4 @@
-#include "ecosystems/node/workspace/problems.h"
+#include "ecosystems/node/problems.h"
 
 namespace vossik {
 

@@ -1,0 +1,2 @@
+#include "json/json.h"
+#include "base/utf8.h"

@@ -1,0 +1,2 @@
+#include "json/json.h"
+#include "toml/toml.h"
