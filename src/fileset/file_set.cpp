@@ -35,12 +35,12 @@ std::optional<std::string> read_from_contents(FileSet& files, std::string_view p
         files.content_omitted = true;
         return std::nullopt;
     }
-    if (const auto found = files.contents.find(std::string(path)); found != files.contents.end()) {
-        if (!found->second || found->second->size() > files.max_file_bytes) {
+    if (const auto found = files.contents.find(path); found != files.contents.end()) {
+        if (!found->value || found->value->size() > files.max_file_bytes) {
             files.content_omitted = true;
             return std::nullopt;
         }
-        return *found->second;
+        return std::string(*found->value);
     }
     bool wanted = false;
     {
@@ -71,7 +71,7 @@ std::optional<std::string> file_set_read(FileSet& files, std::string_view path) 
             return std::nullopt;
         }
     } else {
-        bytes = read_from_contents(files, path, entry->second);
+        bytes = read_from_contents(files, path, entry->value);
         if (!bytes) return std::nullopt;
     }
     if (fd::is_lfs_pointer(*bytes) || !is_valid_utf8(*bytes)) {
@@ -124,7 +124,7 @@ std::vector<std::string> file_set_script_hint_matches(const FileSet& files, std:
         for (const auto& [path, size] : below) {
             if (!fd::is_source_file(path) || taken.contains(path) || !pattern_matches(pattern, path)) continue;
             taken.insert(path);
-            matches.push_back(path);
+            matches.emplace_back(path);
         }
     }
     return matches;

@@ -20,6 +20,7 @@
 
 #include "fileset/directory_index.h"
 #include "fileset/file_problem.h"
+#include "fileset/path_map.h"
 #include "fileset/script_pattern.h"
 #include "model/records.h"
 
@@ -33,19 +34,24 @@ inline constexpr std::size_t kRequestBatchCap = 64;
 inline constexpr std::size_t kScriptHintBatchCap = 16;
 inline constexpr std::uint32_t kScriptHintPriority = 40;
 
-// One item of `analyze`'s `files`.
+// One item of `analyze`'s `files`. The path text is the caller's: it must
+// stay alive and unchanged for as long as the FileSet built from it.
 struct InventoryEntry {
-    std::string path;
+    std::string_view path;
     std::uint64_t size = 0;
     bool is_symlink = false;
 };
 
-// Path -> content; an absent content records that the caller passed None.
-using ProvidedContents = std::map<std::string, std::optional<std::string>>;
-
 enum class FileSetMode { file_system, inventory };
 
-using InventoryMap = std::map<std::string, std::uint64_t, std::less<>>;
+// Path -> size in bytes.
+using InventoryMap = PathMap<std::uint64_t>;
+// Path -> supplied content (absent: the caller passed None).
+using ContentMap = PathMap<std::optional<std::string_view>>;
+
+// One supplied content, as the set keeps it: {path, bytes}. Both texts are
+// the caller's, kept alive as for InventoryEntry.
+using ProvidedContent = ContentMap::Item;
 
 struct FileSet {
     FileSetMode mode = FileSetMode::file_system;
@@ -71,7 +77,7 @@ struct FileSet {
     std::optional<std::uint64_t> max_depth;
     std::uint64_t max_file_bytes = kMaxDiskFileBytes;
     std::vector<ScriptPattern> script_patterns;
-    ProvidedContents contents;
+    ContentMap contents;
     bool script_discovery = false;
 
     // Each guarded by its own lock; never both held at once.
@@ -150,9 +156,14 @@ bool is_lfs_pointer(std::string_view bytes);
 std::optional<std::string> check_normalized_path(std::string_view path);
 
 // The inventory-mode FileSet of one `analyze` call, or the message that says
-// why the inventory is inconsistent.
+// why the inventory is inconsistent. `entries` come in the caller's order
+// and `contents` in the order supplied (a path given twice keeps the later
+// content); input that is already in path order is not sorted again. The
+// set views the texts of both, which must outlive it. Touches no Python
+// object, so it runs without the interpreter lock.
 std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
-    std::vector<InventoryEntry> entries, ProvidedContents contents, std::vector<std::string> script_patterns,
-    std::optional<std::uint64_t> max_files, std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth);
+    std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
+    std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
+    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth);
 
 }  // namespace vossik

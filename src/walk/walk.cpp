@@ -336,9 +336,9 @@ private:
             }
         }
         // Sizes are not measured here: a read checks the size of the file
-        // it opened. Walk order is nearly path order, so the end is almost
-        // always the right place to insert.
-        files_.inventory.emplace_hint(files_.inventory.end(), path_, 0);
+        // it opened. Walk order is nearly path order; the order is restored
+        // once, at the end.
+        files_.inventory.append(path_, 0);
     }
 
     const std::filesystem::path& root_;
@@ -369,6 +369,7 @@ std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::
     files->follow_symlinks = follow_symlinks;
     Walk walk(root, max_files, follow_symlinks, extra_ignore_files, max_depth, *files);
     walk.run();
+    files->inventory.restore_order();
     return files;
 }
 

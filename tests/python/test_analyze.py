@@ -5,6 +5,7 @@ request exchange that a caller runs until the status is "complete"."""
 import json
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -232,3 +233,45 @@ def test_a_path_of_a_hundred_thousand_components_fits_in_bounded_memory():
     finished = subprocess.run([sys.executable, "-c", LONG_PATH_UNDER_A_MEMORY_CAP], capture_output=True, timeout=120)
     assert finished.returncode == 0, finished.stderr.decode()[-2000:]
     assert json.loads(finished.stdout) == [True, [[True, "3.11"]], "complete"]
+
+
+def test_texts_read_in_place_survive_the_caller_changing_them_during_the_call():
+    # Paths and `bytes` contents are read where the caller keeps them while
+    # the call runs without the interpreter lock, and a bytearray is copied.
+    # A thread keeps swapping them for equal texts and fills the memory freed
+    # by the swap with junk: the result must not change.
+    tree = {}
+    for i in range(100):
+        tree[f"svc{i:03}/pyproject.toml"] = b'[project]\nname = "svc%d"\ndependencies = ["django"]\n' % i
+        tree.update({f"svc{i:03}/src/m{j:03}.py": b"x = 1\n" for j in range(300)})
+    expected = json.loads(_vossik.analyze(inventory(tree), tree).to_json())
+
+    def fresh(text):  # an equal object that nothing else holds
+        return type(text)(bytearray(text)) if isinstance(text, bytes) else "".join(list(text))
+
+    files = [{"path": fresh(item["path"]), "size": item["size"]} for item in inventory(tree)]
+    manifests = [path for path in tree if path.endswith(".toml")]
+    contents = {path: fresh(data) if i % 2 else bytearray(data) for i, (path, data) in enumerate(tree.items())}
+    running = True
+
+    def disturb():
+        while running:
+            junk = []
+            for path in manifests:
+                if isinstance(contents[path], bytearray):
+                    contents[path][:] = tree[path] + b"#" * (len(contents[path]) % 7 + 1)  # moves the buffer
+                else:
+                    contents[path] = fresh(tree[path])
+                junk.append(b"[" * len(tree[path]))
+            for item in files[::50]:
+                item["path"] = fresh(item["path"])
+                junk.append("q" * len(item["path"]))
+
+    thread = threading.Thread(target=disturb)
+    thread.start()
+    try:
+        for _ in range(3):
+            assert json.loads(_vossik.analyze(files, contents).to_json()) == expected
+    finally:
+        running = False
+        thread.join()

@@ -13,6 +13,9 @@ namespace {
 // The directory D when `path` is D + "/" + a marker file and D's own name is
 // one that a marker prunes.
 std::optional<std::string_view> marked_directory(std::string_view path) {
+    // Every marker ends with one of these names; most paths end otherwise.
+    const std::string_view name = base_name(path);
+    if (name != "pyvenv.cfg" && name != "activate" && name != "PKG-INFO") return std::nullopt;
     for (const std::string_view marker : kPruneMarkerFiles) {
         if (path.size() <= marker.size() || !path.ends_with(marker) || path[path.size() - marker.size() - 1] != '/') {
             continue;
@@ -30,12 +33,12 @@ std::size_t piece_count(std::string_view directory) {
 
 }  // namespace
 
-InventoryFilter::InventoryFilter(const std::vector<InventoryEntry*>& items,
+InventoryFilter::InventoryFilter(std::span<const InventoryEntry> items,
                                  std::vector<gitignore::IgnoreFile> ignore_files,
                                  std::optional<std::uint64_t> max_depth)
     : nodes_(1), max_depth_(max_depth) {
-    for (const InventoryEntry* item : items) {
-        if (const auto directory = marked_directory(item->path)) nodes_[node_for(*directory)].marked = true;
+    for (const InventoryEntry& item : items) {
+        if (const auto directory = marked_directory(item.path)) nodes_[node_for(*directory)].marked = true;
     }
     // Shallower directories first, so that each layer finds every layer
     // above it already in place.
@@ -96,27 +99,26 @@ std::optional<std::size_t> InventoryFilter::child(std::size_t parent, std::strin
 
 bool InventoryFilter::keeps(std::string_view path) {
     if (max_depth_ && path_depth(path) > *max_depth_) return false;
-    if (levels_.empty()) levels_.push_back(Level{{}, kRoot, gitignore::top_directory_verdicts(nodes_[kRoot].layer)});
+    if (levels_.empty()) levels_.push_back(Level{0, kRoot, gitignore::top_directory_verdicts(nodes_[kRoot].layer)});
 
-    // Keep the directories shared with the last path.
+    // Keep the directories shared with the last path: those whose names and
+    // the slash after them lie in the prefix the two paths share.
+    const std::size_t common = static_cast<std::size_t>(
+        std::mismatch(path.begin(), path.end(), last_path_.begin(), last_path_.end()).first - path.begin());
     std::size_t shared = 1;
-    std::size_t start = 0;
-    for (std::size_t slash = path.find('/'); slash != std::string_view::npos && shared < levels_.size();
-         start = slash + 1, slash = path.find('/', start), ++shared) {
-        if (levels_[shared].name != path.substr(start, slash - start)) break;
-    }
+    while (shared < levels_.size() && levels_[shared].end < common) ++shared;
     levels_.resize(shared);
+    last_path_.assign(path);
 
-    for (std::size_t slash = path.find('/', start); slash != std::string_view::npos;
-         start = slash + 1, slash = path.find('/', start)) {
+    for (std::size_t start = shared == 1 ? 0 : levels_.back().end + 1, slash = path.find('/', start);
+         slash != std::string_view::npos; start = slash + 1, slash = path.find('/', start)) {
         const std::string_view name = path.substr(start, slash - start);
         if (is_always_pruned_directory(name)) return false;
         const Level& parent = levels_.back();
         const std::optional<std::size_t> node = parent.node ? child(*parent.node, name) : std::nullopt;
         if (node && nodes_[*node].marked) return false;
         const gitignore::IgnoreLayer* own = node ? nodes_[*node].layer : nullptr;
-        levels_.push_back(Level{std::string(name), node,
-                                gitignore::enter_directory(parent.verdicts, path.substr(0, slash), own)});
+        levels_.push_back(Level{slash, node, gitignore::enter_directory(parent.verdicts, path.substr(0, slash), own)});
     }
 
     return !gitignore::decide_with_parents(levels_.back().verdicts, path, false).ignored();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +22,7 @@ public:
     // `items`: every item that is not a symbolic link, whose paths can mark
     // a directory as a virtual environment. `ignore_files`: the ".gitignore"
     // files read, each named by its path.
-    InventoryFilter(const std::vector<InventoryEntry*>& items, std::vector<gitignore::IgnoreFile> ignore_files,
+    InventoryFilter(std::span<const InventoryEntry> items, std::vector<gitignore::IgnoreFile> ignore_files,
                     std::optional<std::uint64_t> max_depth);
 
     // Paths are best given in sorted order: the verdicts of the directories
@@ -60,11 +61,12 @@ private:
 
     // The directories of the last path judged, from the root down.
     struct Level {
-        std::string name;                 // empty for the root
+        std::size_t end;                  // offset of the slash after its name in that path; 0 for the root
         std::optional<std::size_t> node;  // its node, when it has one
         gitignore::DirectoryVerdicts verdicts;
     };
     std::vector<Level> levels_;
+    std::string last_path_;
 };
 
 }  // namespace vossik::fileset_detail

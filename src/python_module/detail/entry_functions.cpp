@@ -13,6 +13,7 @@
 #include "pipeline/pipeline.h"
 #include "pipeline/scan_options.h"
 #include "python_module/detail/argument_binding.h"
+#include "python_module/detail/held_references.h"
 #include "python_module/detail/internal_fault.h"
 #include "python_module/detail/module_state.h"
 #include "python_module/detail/py_ref.h"
@@ -168,18 +169,41 @@ struct ItemKeys {
     bool ready() const { return path && size && is_symlink; }
 };
 
-bool extract_inventory_item(PyObject* item, std::size_t index, const ItemKeys& keys, InventoryEntry& entry) {
-    Ref path(PyObject_GetItem(item, keys.path.get()));
-    std::optional<std::string> path_text;
-    if (path && PyUnicode_Check(path.get())) path_text = str_utf8(path.get());
+// item[key] as subscription gives it. An exact dict, the usual item, is read
+// directly, and a missing key then leaves no exception set.
+Ref item_value(PyObject* item, PyObject* key) {
+    if (!PyDict_CheckExact(item)) return Ref(PyObject_GetItem(item, key));
+#if PY_VERSION_HEX >= 0x030D0000
+    PyObject* value = nullptr;
+    if (PyDict_GetItemRef(item, key, &value) < 0) return Ref();
+    return Ref(value);
+#else
+    return Ref::borrow(PyDict_GetItemWithError(item, key));
+#endif
+}
+
+// The UTF-8 bytes of a str, read in place: `held` keeps the str alive.
+std::optional<std::string_view> held_text(PyObject* str, HeldReferences& held) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(str, &size);
+    if (data == nullptr) return std::nullopt;
+    held.hold(str);
+    return std::string_view(data, static_cast<std::size_t>(size));
+}
+
+bool extract_inventory_item(PyObject* item, std::size_t index, const ItemKeys& keys, HeldReferences& held,
+                            InventoryEntry& entry) {
+    const Ref path = item_value(item, keys.path.get());
+    std::optional<std::string_view> path_text;
+    if (path && PyUnicode_Check(path.get())) path_text = held_text(path.get(), held);
     if (!path_text) {
         if (!discard_ordinary_error()) return false;
         PyErr_Format(PyExc_TypeError, "files[%zu].path must be a string", index);
         return false;
     }
-    entry.path = std::move(*path_text);
+    entry.path = *path_text;
 
-    Ref size(PyObject_GetItem(item, keys.size.get()));
+    const Ref size = item_value(item, keys.size.get());
     if (size && size.get() == Py_None) {
         entry.size = 0;
     } else if (!size || Py_IS_TYPE(size.get(), &PyBool_Type) || !to_u64(size.get(), entry.size)) {
@@ -188,10 +212,12 @@ bool extract_inventory_item(PyObject* item, std::size_t index, const ItemKeys& k
         return false;
     }
 
-    Ref is_symlink(PyObject_GetItem(item, keys.is_symlink.get()));
+    const Ref is_symlink = item_value(item, keys.is_symlink.get());
     if (!is_symlink) {
-        if (!PyErr_ExceptionMatches(PyExc_KeyError)) return false;  // the caller's own failure
-        PyErr_Clear();
+        if (PyErr_Occurred()) {
+            if (!PyErr_ExceptionMatches(PyExc_KeyError)) return false;  // the caller's own failure
+            PyErr_Clear();
+        }
         entry.is_symlink = false;
     } else if (Py_IS_TYPE(is_symlink.get(), &PyBool_Type)) {
         entry.is_symlink = is_symlink.get() == Py_True;
@@ -202,31 +228,48 @@ bool extract_inventory_item(PyObject* item, std::size_t index, const ItemKeys& k
     return true;
 }
 
-bool collect_inventory_entries(PyObject* files, std::vector<InventoryEntry>& entries) {
-    Ref iterator(PyObject_GetIter(files));
-    if (!iterator) return false;
+bool collect_inventory_entries(PyObject* files, HeldReferences& held, std::vector<InventoryEntry>& entries) {
     const ItemKeys keys;
     if (!keys.ready()) return false;
+    if (PyList_CheckExact(files)) {
+        // What iterating the list does, without an iterator object: the
+        // length is read again at each step, as the list may change under
+        // a caller's item.
+        entries.reserve(static_cast<std::size_t>(PyList_GET_SIZE(files)));
+        held.expect(static_cast<std::size_t>(PyList_GET_SIZE(files)));
+        for (Py_ssize_t index = 0; index < PyList_GET_SIZE(files); ++index) {
+            const Ref item = Ref::borrow(PyList_GET_ITEM(files, index));
+            InventoryEntry& entry = entries.emplace_back();
+            if (!extract_inventory_item(item.get(), static_cast<std::size_t>(index), keys, held, entry)) return false;
+        }
+        return true;
+    }
+    Ref iterator(PyObject_GetIter(files));
+    if (!iterator) return false;
     for (std::size_t index = 0;; ++index) {
         Ref item(PyIter_Next(iterator.get()));
         if (!item) return !PyErr_Occurred();
-        InventoryEntry entry;
-        if (!extract_inventory_item(item.get(), index, keys, entry)) return false;
-        entries.push_back(std::move(entry));
+        InventoryEntry& entry = entries.emplace_back();
+        if (!extract_inventory_item(item.get(), index, keys, held, entry)) return false;
     }
 }
 
-bool extract_content_bytes(PyObject* value, std::optional<std::string>& out) {
+// A content's bytes. Those of `bytes` (never changed in place) are read
+// where they are; any other accepted type is copied, since a bytearray or a
+// sequence may change while the analysis runs without the lock.
+bool extract_content_bytes(PyObject* value, HeldReferences& held, std::optional<std::string_view>& out) {
     if (value == Py_None) {
         out.reset();
         return true;
     }
     if (PyBytes_Check(value)) {
+        held.hold(value);
         out.emplace(PyBytes_AS_STRING(value), static_cast<std::size_t>(PyBytes_GET_SIZE(value)));
         return true;
     }
     if (PyByteArray_Check(value)) {
-        out.emplace(PyByteArray_AS_STRING(value), static_cast<std::size_t>(PyByteArray_GET_SIZE(value)));
+        out = held.keep_copy(std::string(PyByteArray_AS_STRING(value),
+                                         static_cast<std::size_t>(PyByteArray_GET_SIZE(value))));
         return true;
     }
     std::string bytes;
@@ -240,11 +283,11 @@ bool extract_content_bytes(PyObject* value, std::optional<std::string>& out) {
             bytes.push_back(static_cast<char>(byte));
             return true;
         });
-    if (converted) out = std::move(bytes);
+    if (converted) out = held.keep_copy(std::move(bytes));
     return converted;
 }
 
-bool extract_content_item(PyObject* element, std::string& path, std::optional<std::string>& content) {
+bool extract_content_item(PyObject* element, HeldReferences& held, ProvidedContent& content) {
     if (!PyTuple_Check(element)) {
         raise_wrong_type("a (path, content) tuple", element);
         return false;
@@ -259,21 +302,24 @@ bool extract_content_item(PyObject* element, std::string& path, std::optional<st
         raise_wrong_type("str", path_object);
         return false;
     }
-    std::optional<std::string> path_text = str_utf8(path_object);
-    if (!path_text) return false;
-    path = std::move(*path_text);
-    return extract_content_bytes(PyTuple_GET_ITEM(element, 1), content);
+    std::optional<std::string_view> path = held_text(path_object, held);
+    if (!path) return false;
+    content.path = *path;
+    return extract_content_bytes(PyTuple_GET_ITEM(element, 1), held, content.value);
 }
 
-bool collect_contents(PyObject* contents, ProvidedContents& out) {
+// Every element that `contents.items()` yields, in that order; the intake
+// keeps the later of two for one path.
+bool collect_contents(PyObject* contents, HeldReferences& held, std::vector<ProvidedContent>& out) {
     Ref items(PyObject_CallMethod(contents, "items", nullptr));
     Ref iterator(items ? PyObject_GetIter(items.get()) : nullptr);
     if (!iterator) return false;
+    if (PyDict_CheckExact(contents)) {
+        out.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(contents)));
+        held.expect(2 * static_cast<std::size_t>(PyDict_GET_SIZE(contents)));  // each path and its bytes
+    }
     while (Ref element{PyIter_Next(iterator.get())}) {
-        std::string path;
-        std::optional<std::string> content;
-        if (!extract_content_item(element.get(), path, content)) return false;
-        out.insert_or_assign(std::move(path), std::move(content));
+        if (!extract_content_item(element.get(), held, out.emplace_back())) return false;
     }
     return !PyErr_Occurred();
 }
@@ -302,6 +348,16 @@ struct AnalyzeArguments {
     std::uint64_t max_file_bytes = default_max_file_bytes;
 };
 
+// Runs `core` without the interpreter lock while `held` keeps the caller's
+// texts alive (see HeldReferences for a thread ended meanwhile).
+template <class Core>
+auto run_unlocked_holding(const ModuleState& state, HeldReferences& held, Core&& core) {
+    held.lock_released();
+    auto value = run_unlocked(state, std::forward<Core>(core));
+    held.lock_taken_back();
+    return value;
+}
+
 PyObject* analyze_entry(const ModuleState& state, AnalyzeArguments arguments) {
     if (arguments.max_file_bytes == 0) {
         raise_value_error("max_file_bytes must be a positive integer");
@@ -309,31 +365,43 @@ PyObject* analyze_entry(const ModuleState& state, AnalyzeArguments arguments) {
     }
     std::optional<std::uint64_t> max_depth;
     if (!parse_max_depth(arguments.max_depth, max_depth)) return nullptr;
+    // Paths and `bytes` contents are read where they are, not copied.
+    HeldReferences held;
     std::vector<InventoryEntry> entries;
-    if (!collect_inventory_entries(arguments.files, entries)) return nullptr;
-    ProvidedContents contents;
+    if (!collect_inventory_entries(arguments.files, held, entries)) return nullptr;
+    std::vector<ProvidedContent> contents;
     if (arguments.contents != nullptr && arguments.contents != Py_None &&
-        !collect_contents(arguments.contents, contents)) {
+        !collect_contents(arguments.contents, held, contents)) {
         return nullptr;
     }
     std::vector<std::string> script_patterns;
     if (!take_script_patterns(std::move(arguments.hints), script_patterns)) return nullptr;
 
-    auto built = build_inventory_file_set(std::move(entries), std::move(contents), std::move(script_patterns),
-                                          arguments.max_files, arguments.max_file_bytes, max_depth);
-    if (auto* message = std::get_if<std::string>(&built)) {
+    // Checking, sorting and filtering the inventory need no Python object.
+    auto built = run_unlocked_holding(state, held, [&] {
+        return build_inventory_file_set(std::move(entries), std::move(contents), std::move(script_patterns),
+                                        arguments.max_files, arguments.max_file_bytes, max_depth);
+    });
+    if (!built) return nullptr;
+    if (auto* message = std::get_if<std::string>(&*built)) {
         Ref text(new_str(*message));
         if (text) PyErr_SetObject(PyExc_ValueError, text.get());
         return nullptr;
     }
-    std::unique_ptr<FileSet> files = std::move(std::get<std::unique_ptr<FileSet>>(built));
+    std::unique_ptr<FileSet> files = std::move(std::get<std::unique_ptr<FileSet>>(*built));
 
     EcosystemSwitches ecosystems;
     if (!parse_ecosystems(arguments.ecosystems, ecosystems)) return nullptr;
-    // The FileSet outlives the unlocked call and is dropped with the lock held.
-    return run_core(state, [&] {
-        return analyze_inventory(*files, arguments.inventory_complete, ecosystems.python, ecosystems.node);
+    // The set views the held texts, so it goes before they are let go; it is
+    // dropped without the lock, as it holds no Python object.
+    std::optional<ScanResult> result = run_unlocked_holding(state, held, [&] {
+        ScanResult analysed =
+            analyze_inventory(*files, arguments.inventory_complete, ecosystems.python, ecosystems.node);
+        files.reset();
+        return analysed;
     });
+    if (!result) return nullptr;
+    return create_result_object(state, std::move(*result));
 }
 
 PyObject* extract_analyze_arguments(const ModuleState& state, PyObject* const* args, Py_ssize_t nargs,

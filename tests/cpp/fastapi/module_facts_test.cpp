@@ -137,9 +137,9 @@ TEST(ModuleFacts, AtMostFiveProblemsAndCharacterColumns) {
 }
 
 TEST(CandidateFile, ReadsThroughTheInventoryAndReportsProblems) {
-    vossik::ProvidedContents contents;
-    contents["app/main.py"] = std::string("from fastapi import APIRouter, FastAPI\napp = FastAPI()\nx = = 1\n");
-    contents["app/ok.py"] = std::string("y = 1\n");
+    std::vector<vossik::ProvidedContent> contents{
+        {"app/main.py", "from fastapi import APIRouter, FastAPI\napp = FastAPI()\nx = = 1\n"},
+        {"app/ok.py", "y = 1\n"}};
     auto built = vossik::build_inventory_file_set(
         {{"app/main.py", 60, false}, {"app/ok.py", 6, false}, {"app/missing.py", 5, false}}, std::move(contents), {},
         std::nullopt, 2097152, std::nullopt);

@@ -22,18 +22,28 @@ using Strings = std::vector<std::string>;
 inline constexpr const char* kApp = "from fastapi import FastAPI\n\napp = FastAPI()\n";
 inline constexpr const char* kNoApp = "import os\n";
 
-// The inventory of an `analyze` call with these files and script patterns.
-inline std::unique_ptr<FileSet> tree(const std::vector<TestFile>& list, std::vector<std::string> patterns = {}) {
+// The inventory of an `analyze` call with these files and script patterns;
+// the set shares ownership of the texts it views.
+inline std::shared_ptr<FileSet> tree(const std::vector<TestFile>& list, std::vector<std::string> patterns = {}) {
+    struct Owner {
+        std::vector<TestFile> texts;
+        std::unique_ptr<FileSet> files;
+    };
+    auto owner = std::make_shared<Owner>(Owner{list, nullptr});
     std::vector<InventoryEntry> entries;
-    ProvidedContents contents;
-    for (const TestFile& file : list) {
+    std::vector<ProvidedContent> contents;
+    for (const TestFile& file : owner->texts) {
         entries.push_back({file.path, file.content ? file.content->size() : 10, false});
-        if (file.content) contents[file.path] = *file.content;
+        if (file.content) contents.push_back({file.path, *file.content});
     }
     auto built = build_inventory_file_set(std::move(entries), std::move(contents), std::move(patterns), std::nullopt,
                                           kMaxDiskFileBytes, std::nullopt);
-    if (auto* refused = std::get_if<std::string>(&built)) ADD_FAILURE() << *refused;
-    return std::move(std::get<std::unique_ptr<FileSet>>(built));
+    if (auto* refused = std::get_if<std::string>(&built)) {
+        ADD_FAILURE() << *refused;
+        return std::make_shared<FileSet>();
+    }
+    owner->files = std::move(std::get<std::unique_ptr<FileSet>>(built));
+    return std::shared_ptr<FileSet>(owner, owner->files.get());
 }
 
 // "module:attribute @import_root", with " factory" for a factory.

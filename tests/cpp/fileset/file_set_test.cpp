@@ -165,7 +165,7 @@ TEST(Lookups, EntriesUnderAndFindByName) {
     auto files = inventory_set({"a/x", "a/b/y", "ab/x", "a.txt", "package.json", "b/package.json",
                                 "a-b/package.json", "xpackage.json"});
     std::vector<std::string> under_a;
-    for (const auto& [path, size] : file_set_entries_under(*files, "a")) under_a.push_back(path);
+    for (const auto& [path, size] : file_set_entries_under(*files, "a")) under_a.emplace_back(path);
     EXPECT_EQ(under_a, (std::vector<std::string>{"a/b/y", "a/x"}));
     std::size_t all = 0;
     for ([[maybe_unused]] const auto& entry : file_set_entries_under(*files, "")) ++all;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -10,23 +12,45 @@
 namespace vossik {
 namespace {
 
+// An inventory as the caller gives it; the texts are the test's own.
+struct TestEntry {
+    std::string path;
+    std::uint64_t size = 1;
+    bool is_symlink = false;
+};
+using TestContents = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 struct Intake {
-    Intake(std::vector<InventoryEntry> entries, ProvidedContents contents = {},
-           std::vector<std::string> patterns = {}, std::optional<std::uint64_t> max_depth = std::nullopt)
+    Intake(std::vector<TestEntry> entries, TestContents contents = {}, std::vector<std::string> patterns = {},
+           std::optional<std::uint64_t> max_depth = std::nullopt)
         : entries(std::move(entries)), contents(std::move(contents)), patterns(std::move(patterns)),
           max_depth(max_depth) {}
 
-    std::vector<InventoryEntry> entries;
-    ProvidedContents contents;
+    std::vector<TestEntry> entries;
+    TestContents contents;
     std::vector<std::string> patterns;
     std::optional<std::uint64_t> max_depth;
     std::uint64_t max_file_bytes = 1000;
 };
 
-std::variant<std::unique_ptr<FileSet>, std::string> build(Intake intake) {
-    return build_inventory_file_set(std::move(intake.entries), std::move(intake.contents),
-                                    std::move(intake.patterns), std::nullopt, intake.max_file_bytes,
-                                    intake.max_depth);
+// The built set, which shares ownership of the texts it views.
+std::variant<std::shared_ptr<FileSet>, std::string> build(Intake intake) {
+    const auto texts = std::make_shared<Intake>(std::move(intake));
+    std::vector<InventoryEntry> entries;
+    for (const TestEntry& entry : texts->entries) entries.push_back({entry.path, entry.size, entry.is_symlink});
+    std::vector<ProvidedContent> contents;
+    for (const auto& [path, bytes] : texts->contents) {
+        contents.push_back({path, bytes ? std::optional<std::string_view>(*bytes) : std::nullopt});
+    }
+    auto built = build_inventory_file_set(std::move(entries), std::move(contents), texts->patterns, std::nullopt,
+                                          texts->max_file_bytes, texts->max_depth);
+    if (auto* message = std::get_if<std::string>(&built)) return std::move(*message);
+    struct Owner {
+        std::shared_ptr<Intake> texts;
+        std::unique_ptr<FileSet> files;
+    };
+    auto owner = std::make_shared<Owner>(Owner{texts, std::move(std::get<std::unique_ptr<FileSet>>(built))});
+    return std::shared_ptr<FileSet>(owner, owner->files.get());
 }
 
 std::string refusal(Intake intake) {
@@ -35,24 +59,24 @@ std::string refusal(Intake intake) {
     return "<accepted>";
 }
 
-std::unique_ptr<FileSet> accepted(Intake intake) {
+std::shared_ptr<FileSet> accepted(Intake intake) {
     auto built = build(std::move(intake));
     if (auto* message = std::get_if<std::string>(&built)) {
         ADD_FAILURE() << *message;
-        return std::make_unique<FileSet>();
+        return std::make_shared<FileSet>();
     }
-    return std::move(std::get<std::unique_ptr<FileSet>>(built));
+    return std::move(std::get<std::shared_ptr<FileSet>>(built));
 }
 
-std::vector<InventoryEntry> files_of(const std::vector<std::string>& paths) {
-    std::vector<InventoryEntry> entries;
+std::vector<TestEntry> files_of(const std::vector<std::string>& paths) {
+    std::vector<TestEntry> entries;
     for (const auto& path : paths) entries.push_back({path, 1, false});
     return entries;
 }
 
 std::vector<std::string> kept_paths(const FileSet& files) {
     std::vector<std::string> paths;
-    for (const auto& [path, size] : files.inventory) paths.push_back(path);
+    for (const auto& [path, size] : files.inventory) paths.emplace_back(path);
     return paths;
 }
 
@@ -75,11 +99,24 @@ TEST(InventoryIntake, RefusesMalformedInventories) {
         {"content without entry",
          {files_of({"a.py"}), {{"b.py", "x"}}},
          "content path is not present in the inventory: b.py"},
+        {"stranger among contents in order",
+         {files_of({"a.py", "c.py"}), {{"a.py", "x"}, {"b.py", "x"}, {"c.py", "x"}}},
+         "content path is not present in the inventory: b.py"},
+        {"first stranger in path order",
+         {files_of({"a.py", "c.py"}), {{"z.py", "x"}, {"c.py", "x"}, {"b.py", "x"}}},
+         "content path is not present in the inventory: b.py"},
         {"empty pattern", {files_of({"a.py"}), {}, {""}}, "invalid script pattern: "},
         {"climbing pattern", {files_of({"a.py"}), {}, {"*.py", "../x.py"}}, "invalid script pattern: ../x.py"},
         {"absolute pattern", {files_of({"a.py"}), {}, {"/x.py"}}, "invalid script pattern: /x.py"},
         {"backslash pattern", {files_of({"a.py"}), {}, {"a\\*.py"}}, "invalid script pattern: a\\*.py"},
         {"dot component pattern", {files_of({"a.py"}), {}, {"a/./b.py"}}, "invalid script pattern: a/./b.py"},
+        // In path order only the part a path does not share with the one
+        // before it is looked at again; faults there are still found.
+        {"fault after a shared directory", {files_of({"a/b", "a/b/./c"})}, not_normalized + "\"a/b/./c\""},
+        {"fault inside a shared name", {files_of({"a/bc/x", "a/bd/../y"})}, not_normalized + "\"a/bd/../y\""},
+        {"trailing slash after a shared path", {files_of({"a/b", "a/b/"})}, not_normalized + "\"a/b/\""},
+        {"doubled slash", {files_of({"a/b/c", "a/b//d"})}, not_normalized + "\"a/b//d\""},
+        {"backslash in the new part", {files_of({"a/x", "a/y\\z"})}, not_normalized + "\"a/y\\\\z\""},
         {"entries before contents before patterns",
          {files_of({"a.py", "a.py"}), {{"zz", "x"}}, {"../x"}},
          "duplicate file inventory path: a.py"},
@@ -89,6 +126,19 @@ TEST(InventoryIntake, RefusesMalformedInventories) {
     const std::string syntax = refusal({files_of({"a.py"}), {}, {"src/a**.py"}});
     EXPECT_TRUE(syntax.starts_with("invalid script pattern \"src/a**.py\": Pattern syntax error near position "))
         << syntax;
+}
+
+TEST(InventoryIntake, ListingOrderDoesNotMatter) {
+    const std::vector<std::string> sorted{".gitignore", "a/x.py", "a/y.log", "b.py", "c/d/e.py"};
+    const TestContents contents{{".gitignore", "*.log\n"}, {"b.py", "old"}, {"a/x.py", "x"}, {"b.py", "new"}};
+    auto in_order = accepted({files_of(sorted), contents});
+    auto shuffled = accepted({files_of({"c/d/e.py", "b.py", ".gitignore", "a/y.log", "a/x.py"}), contents});
+    for (const auto& files : {in_order, shuffled}) {
+        EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{".gitignore", "a/x.py", "b.py", "c/d/e.py"}));
+        // Of two contents for one path the later counts.
+        EXPECT_EQ(file_set_read(*files, "b.py"), "new");
+        EXPECT_EQ(files->contents.size(), 3u);
+    }
 }
 
 TEST(InventoryIntake, SymbolicLinkItemsNeverEnterTheInventory) {

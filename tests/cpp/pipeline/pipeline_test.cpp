@@ -16,7 +16,7 @@ std::vector<std::string> codes(const ScanResult& result) {
     return found;
 }
 
-std::unique_ptr<FileSet> inventory(std::vector<InventoryEntry> entries, ProvidedContents contents = {},
+std::unique_ptr<FileSet> inventory(std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents = {},
                                    std::optional<std::uint64_t> max_files = std::nullopt) {
     auto built = build_inventory_file_set(std::move(entries), std::move(contents), {}, max_files, 2097152,
                                           std::nullopt);

@@ -18,8 +18,8 @@ std::unique_ptr<FileSet> inventory(
     auto set = std::make_unique<FileSet>();
     set->mode = FileSetMode::inventory;
     for (const auto& [path, content] : files) {
-        set->inventory[path] = content ? content->size() : 0;
-        if (content) set->contents[path] = *content;
+        set->inventory.emplace(path, content ? content->size() : 0);
+        if (content) set->contents.emplace(path, set->contents.keep(*content));
     }
     return set;
 }
@@ -129,7 +129,7 @@ TEST(VersionFiles, MissingContentRequestsItAndHidesFilesAbove) {
 TEST(VersionFiles, FilesOutsideTheInventoryAreNotRead) {
     // A content sent for a path the inventory does not list is ignored.
     auto files = inventory({});
-    files->contents[".python-version"] = "3.12";
+    files->contents.emplace(".python-version", "3.12");
     EXPECT_EQ(python_version_pins(*files, "."), Pins{});
     EXPECT_FALSE(file_set_is_requested(*files, ".python-version"));
 }

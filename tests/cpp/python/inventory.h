@@ -22,8 +22,8 @@ inline std::unique_ptr<FileSet> inventory(const std::vector<TestFile>& list) {
     auto files = std::make_unique<FileSet>();
     files->mode = FileSetMode::inventory;
     for (const TestFile& file : list) {
-        files->inventory[file.path] = file.content ? file.content->size() : 10;
-        if (file.content) files->contents[file.path] = file.content;
+        files->inventory.emplace(file.path, file.content ? file.content->size() : 10);
+        if (file.content) files->contents.emplace(file.path, files->contents.keep(*file.content));
     }
     return files;
 }

@@ -76,7 +76,7 @@ struct DiskTree {
         files.root = tree.root();
         for (const TestFile& file : list) {
             tree.write(file.path, *file.content);
-            files.inventory[file.path] = file.content->size();
+            files.inventory.emplace(file.path, file.content->size());
         }
     }
 };

@@ -231,7 +231,7 @@ TEST(WalkGitAgreement, RandomTreesListWhatGitLists) {
 
         const auto files = walk_scan_root(tree.root(), std::nullopt, false, {}, std::nullopt);
         std::set<std::string> walked;
-        for (const auto& [path, size] : files->inventory) walked.insert(path);
+        for (const auto& [path, size] : files->inventory) walked.emplace(path);
         const std::set<std::string> listed = git_untracked(tree, home);
         if (walked != listed) {
             std::string report;

@@ -31,7 +31,7 @@ std::unique_ptr<FileSet> walk(const std::filesystem::path& root, const WalkOptio
 
 std::vector<std::string> paths(const FileSet& files) {
     std::vector<std::string> out;
-    for (const auto& [path, size] : files.inventory) out.push_back(path);
+    for (const auto& [path, size] : files.inventory) out.emplace_back(path);
     return out;
 }
 
@@ -250,9 +250,9 @@ TEST(WalkLinks, LinkFanOutIsWalkedOncePerDirectory) {
     // directory once more under its own name; every y link meets a directory
     // already walked.
     EXPECT_EQ(files->inventory.size(), static_cast<std::size_t>(2 * kLevels - 1));
-    EXPECT_TRUE(files->inventory.count("d00/x/x/f.txt"));
-    EXPECT_TRUE(files->inventory.count("d07/f.txt"));
-    EXPECT_FALSE(files->inventory.count("d00/y/f.txt"));
+    EXPECT_TRUE(files->inventory.contains("d00/x/x/f.txt"));
+    EXPECT_TRUE(files->inventory.contains("d07/f.txt"));
+    EXPECT_FALSE(files->inventory.contains("d00/y/f.txt"));
     ASSERT_FALSE(files->problems.empty());
     EXPECT_EQ(files->problems.back().message, "directory `d18/y` leads to a directory already walked through a link; not walked again");
 }

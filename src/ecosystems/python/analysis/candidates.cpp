@@ -22,7 +22,7 @@ bool covered_by_pyproject(const DirectoryIndex& pyprojects, std::string_view dir
 
 bool has_python_file(const FileSet& files) {
     for (const auto& entry : files.inventory)
-        if (entry.first.size() >= 3 && entry.first.ends_with(".py")) return true;
+        if (entry.path.size() >= 3 && entry.path.ends_with(".py")) return true;
     return false;
 }
 

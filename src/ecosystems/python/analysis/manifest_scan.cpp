@@ -18,7 +18,7 @@ void for_each_file_in(const FileSet& files, std::string_view directory, Visit vi
     const std::size_t prefix = directory.empty() ? 0 : directory.size() + 1;
     auto it = slice.begin();
     while (it != slice.end()) {
-        const std::string_view path = it->first;
+        const std::string_view path = it->path;
         const std::string_view name = path.substr(prefix);
         const std::size_t slash = name.find('/');
         if (slash == std::string_view::npos) {
