@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
+
 namespace vossik {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Whether a line ends with the byte at `i`: the LF of LF or CR LF, or, where
 // CR ends lines, a CR that no LF follows.
@@ -20,7 +20,7 @@ TextPosition position_in_line(std::string_view text, std::size_t line, std::size
     for (std::size_t i = start; i < offset; ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
     }
-    if (line == 1 && offset > 0 && !rules.byte_order_mark_is_a_column && text.starts_with(kByteOrderMark)) {
+    if (line == 1 && offset > 0 && !rules.byte_order_mark_is_a_column && text.starts_with(kUtf8ByteOrderMark)) {
         column = std::max<std::size_t>(column - 1, 1);
     }
     return {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)};

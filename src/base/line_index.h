@@ -8,13 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vossik {
+#include "base/lines.h"
 
-// Which bytes end a line.
-enum class LineEnds : std::uint8_t {
-    any,      // LF, CR LF (one end) or a lone CR
-    lf_only,  // LF alone; a CR is an ordinary character
-};
+namespace vossik {
 
 // How the positions of one text are counted.
 struct PositionRules {

@@ -78,6 +78,10 @@ std::optional<std::string> file_set_read(FileSet& files, std::string_view path) 
         files.content_omitted = true;
         return std::nullopt;
     }
+    // A leading byte order mark is no part of the text: pip, the version
+    // managers and Node all skip it, and a reader that kept it would take it
+    // for the first character of a requirement, a version or a key.
+    if (bytes->starts_with(kUtf8ByteOrderMark)) bytes->erase(0, kUtf8ByteOrderMark.size());
     return bytes;
 }
 

@@ -142,3 +142,36 @@ def test_the_dependency_group_bound_names_the_pyproject_it_cut(tmp_path):
     assert cuts(scan_and_analyze(tmp_path, tree)) == [
         ("pyproject.toml", "filesystem entry was omitted: [dependency-groups] expansion stopped after 100000 steps; "
                            "the rest of its groups were dropped")]
+
+
+BOM = b"\xef\xbb\xbf"
+
+
+# Bytes that pip, the version managers and uv accept are read as they read
+# them: a leading byte order mark is no character, a lone CR ends a
+# requirements line; a version holding a control character is no pin.
+@pytest.mark.parametrize(
+    "tree, names, pins",
+    [
+        ({"requirements.txt": BOM + b"django\nrequests\n", ".python-version": BOM + b"3.12\n"},
+         ["django", "requests"], [(".python-version", "3.12")]),
+        ({"requirements.txt": b"django\rrequests\rgunicorn==3\r", ".python-version": b"3.12\x00\n"},
+         ["django", "gunicorn", "requests"], []),
+        ({"main.py": BOM + b"# /// script\n# dependencies = ['django']\n# ///\nimport django\n",
+          ".python-version": b"\x1b[0m3.11 3.12\n"},
+         ["django"], [(".python-version", "3.12")]),
+        # The TOML and JSON manifests read past a mark too.
+        ({"pyproject.toml": BOM + b"[project]\nname = 'x'\ndependencies = ['django']\n",
+          "package.json": BOM + b'{"name": "x"}'},
+         ["django"], []),
+    ],
+    ids=["byte-order-mark", "lone-cr-and-nul", "script-marker-after-a-mark", "manifests"],
+)
+def test_bytes_that_real_tools_accept(tmp_path, tree, names, pins):
+    # Given every content at once: a script is only read when its content is
+    # at hand, never requested.
+    for result in (_vossik.analyze(inventory(tree), tree), _vossik.scan(write_tree(tmp_path, tree))):
+        assert [d.code for d in result.diagnostics] == []
+        app = application(result, ".")
+        assert sorted(name for name, _, _, _ in declared(app)) == names
+        assert [(pin.source, pin.value) for pin in app.python.version_pins] == pins

@@ -33,6 +33,24 @@ std::vector<std::string_view> line_tokens(std::string_view line) {
     return tokens;
 }
 
+// A version holds no control character (C0, DEL or C1; the white-space ones
+// already separate tokens). A NUL or an escape in a pin is no version any
+// tool would install, and would reach the caller as part of the value. The
+// text is valid UTF-8, so C1 controls are exactly the pairs C2 80..C2 9F.
+bool is_acceptable_version(std::string_view token) {
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(token[i]);
+        if (byte < 0x20 || byte == 0x7F) return false;
+        if (byte == 0xC2 && i + 1 < token.size() && static_cast<unsigned char>(token[i + 1]) < 0xA0) return false;
+    }
+    return true;
+}
+
+// Appends a pin for `token` unless the token is refused.
+void add_pin(std::vector<VersionPin>& pins, const std::string& path, std::string_view token) {
+    if (is_acceptable_version(token)) pins.push_back(VersionPin{path, std::string(token)});
+}
+
 void append(std::vector<VersionPin>& pins, std::vector<VersionPin> more) {
     std::move(more.begin(), more.end(), std::back_inserter(pins));
 }
@@ -73,7 +91,7 @@ std::vector<VersionPin> read_version_file_pins(FileSet& files, std::string_view 
     // The nearest file decides, even when it cannot be read yet.
     const std::string path = join_repository_path(holders.front(), file_name);
     if (std::optional<std::string> text = file_set_read(files, path)) {
-        for (std::string& token : comment_stripped_tokens(*text)) pins.push_back(VersionPin{path, std::move(token)});
+        for (const std::string& token : comment_stripped_tokens(*text)) add_pin(pins, path, token);
     }
     return pins;
 }
@@ -91,9 +109,7 @@ std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_
             if (tokens.empty() || std::find(tools.begin(), tools.end(), tokens.front()) == tools.end()) {
                 return true;
             }
-            for (std::size_t i = 1; i < tokens.size(); ++i) {
-                pins.push_back(VersionPin{path, std::string(tokens[i])});
-            }
+            for (std::size_t i = 1; i < tokens.size(); ++i) add_pin(pins, path, tokens[i]);
             found = true;
             return false;
         });

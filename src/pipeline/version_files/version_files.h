@@ -21,13 +21,16 @@ std::vector<VersionPin> node_version_pins(FileSet& files, std::string_view app_d
 // sorted and de-duplicated the same way.
 std::vector<VersionPin> python_version_pins(FileSet& files, std::string_view app_dir);
 
-// Every token of the nearest `file_name` at or above `app_dir`, in file order.
-// Only the nearest file counts, even when it is unreadable or empty.
+// Every token of the nearest `file_name` at or above `app_dir`, in file order,
+// except those holding a control character, which are no versions. Only the
+// nearest file counts, even when it is unreadable, empty or holds only
+// refused tokens.
 std::vector<VersionPin> read_version_file_pins(FileSet& files, std::string_view app_dir,
                                                std::string_view file_name);
 
 // The versions of the first line whose tool name is one of `tools` (exact
-// bytes), in the nearest ".tool-versions" at or above `app_dir` that has such
+// bytes; versions holding a control character refused as above), in the
+// nearest ".tool-versions" at or above `app_dir` that has such
 // a line. A file naming only other tools lets the search go on upwards; the
 // nearest file that cannot be read (yet) ends it with no pins.
 std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_dir,

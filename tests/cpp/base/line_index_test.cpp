@@ -67,12 +67,15 @@ TEST(LineIndex, LineStarts) {
 }
 
 TEST(Lines, SplitAtLineFeedWithoutTheCrBeforeIt) {
-    const auto lines = [](std::string_view text) {
+    const auto lines = [](std::string_view text, LineEnds ends = LineEnds::lf_only) {
         std::vector<std::string_view> seen;
-        for_each_line(text, [&](std::string_view line) {
-            seen.push_back(line);
-            return true;
-        });
+        for_each_line(
+            text,
+            [&](std::string_view line) {
+                seen.push_back(line);
+                return true;
+            },
+            ends);
         return seen;
     };
     using Lines = std::vector<std::string_view>;
@@ -80,6 +83,11 @@ TEST(Lines, SplitAtLineFeedWithoutTheCrBeforeIt) {
     EXPECT_EQ(lines("\n"), Lines{""});
     EXPECT_EQ(lines("a\r\nb\n"), (Lines{"a", "b"}));  // a final LF starts no further line
     EXPECT_EQ(lines("a\rb\n\nc\r"), (Lines{"a\rb", "", "c\r"}));  // a CR not before LF stays
+    // Old Mac line ends: a lone CR ends a line too, and CR LF is still one end.
+    constexpr LineEnds mac = LineEnds::any;
+    EXPECT_EQ(lines("a\rb\n\nc\r", mac), (Lines{"a", "b", "", "c"}));
+    EXPECT_EQ(lines("a\r\r\nb\r\n", mac), (Lines{"a", "", "b"}));
+    EXPECT_EQ(lines("\r", mac), Lines{""});
 
     std::vector<std::string_view> seen;
     for_each_line("a\nstop\nc\n", [&](std::string_view line) {

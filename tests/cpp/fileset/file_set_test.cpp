@@ -88,6 +88,11 @@ TEST(InventoryRead, ProvidedContentsAndTheirCaps) {
         {"lfs pointer", 1, lfs, std::nullopt},
         {"lfs line minus one byte", 1, lfs.substr(0, 41), lfs.substr(0, 41)},
         {"not utf-8", 1, std::string("\xC3\x28"), std::nullopt},
+        // A leading byte order mark is dropped, counted in the cap all the same;
+        // one further in stays.
+        {"byte order mark", 1, "\xEF\xBB\xBF" "abc", "abc"},
+        {"byte order mark twice", 1, "\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+        {"byte order mark over the cap", 1, "\xEF\xBB\xBF" "abcdef", std::nullopt},
     };
     for (const Case& c : cases) {
         auto files = inventory_set({});

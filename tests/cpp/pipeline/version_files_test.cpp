@@ -126,6 +126,32 @@ TEST(VersionFiles, MissingContentRequestsItAndHidesFilesAbove) {
     EXPECT_EQ(requests[1], (FileRequest{"web/.tool-versions", "runtime metadata", 20}));
 }
 
+TEST(VersionFiles, TokensHoldingControlCharactersAreNoPins) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {std::string("3.12\0\n", 6), {}},
+        {"\x1b[31m3.12", {}},
+        {"3.12 3.11\x7f", {"3.12"}},
+        {"3.\xC2\x9B" "12 3.13", {"3.13"}},      // a C1 control
+        {"3.12\xC2\x85" "3.11", {"3.11", "3.12"}},  // U+0085 is white space: two tokens
+        {"caf\xC3\xA9", {"caf\xC3\xA9"}},         // other characters pass
+    };
+    for (const Case& c : cases) {
+        auto files = inventory({{".python-version", c.text}});
+        Pins expected;
+        for (const std::string& value : c.values) expected.push_back({".python-version", value});
+        EXPECT_EQ(python_version_pins(*files, ""), expected) << c.text;
+    }
+    // A nearest file of refused tokens still hides the one above.
+    auto files = inventory({{"app/.python-version", std::string("3.12\0", 5)}, {".python-version", "3.11"}});
+    EXPECT_EQ(python_version_pins(*files, "app"), Pins{});
+    auto tools = inventory({{".tool-versions", "python 3.12\x01 3.11\n"}});
+    EXPECT_EQ(python_version_pins(*tools, ""), (Pins{{".tool-versions", "3.11"}}));
+}
+
 TEST(VersionFiles, FilesOutsideTheInventoryAreNotRead) {
     // A content sent for a path the inventory does not list is ignored.
     auto files = inventory({});

@@ -94,6 +94,7 @@ void parse_requirements_file(FileSet& files, std::string_view path, int depth, s
     const auto declare = [&](std::string_view requirement) { detail::declare(out, budget, requirement, group, normalized); };
     const std::string_view directory = parent_path(normalized);
 
+    // Lines end as pip ends them, a lone CR included.
     for_each_line(join_continued_lines(*text), [&](std::string_view line) {
         line = trim_unicode_white_space(line.substr(0, line.find(" #")));
         if (line.empty() || line.starts_with('#')) return true;
@@ -105,7 +106,7 @@ void parse_requirements_file(FileSet& files, std::string_view path, int depth, s
             declare(line);
         }
         return true;
-    });
+    }, LineEnds::any);
 }
 
 }  // namespace vossik
