@@ -238,7 +238,18 @@ bool collect_inventory_entries(PyObject* files, HeldReferences& held, std::vecto
         entries.reserve(static_cast<std::size_t>(PyList_GET_SIZE(files)));
         held.expect(static_cast<std::size_t>(PyList_GET_SIZE(files)));
         for (Py_ssize_t index = 0; index < PyList_GET_SIZE(files); ++index) {
+#if PY_VERSION_HEX >= 0x030D0000
+            // Without a global lock another thread may shorten the list
+            // between the length and the item: that ends the iteration too.
+            const Ref item(PyList_GetItemRef(files, index));
+            if (!item) {
+                if (!PyErr_ExceptionMatches(PyExc_IndexError)) return false;
+                PyErr_Clear();
+                return true;
+            }
+#else
             const Ref item = Ref::borrow(PyList_GET_ITEM(files, index));
+#endif
             InventoryEntry& entry = entries.emplace_back();
             if (!extract_inventory_item(item.get(), static_cast<std::size_t>(index), keys, held, entry)) return false;
         }
