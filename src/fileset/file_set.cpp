@@ -23,8 +23,13 @@ bool any_pattern_matches(const FileSet& files, std::string_view path) {
 }
 
 // The size cap is applied to the file opened, whose size the walk did not
-// take.
+// take. Every read goes through the root the walk listed, so a root that is
+// a link re-pointed during the call cannot mix two trees.
 std::optional<std::string> read_from_disk(FileSet& files, std::string_view path) {
+    if (files.root_descriptor) {
+        return fd::read_regular_file_capped(
+            fd::open_beneath(files.root_descriptor.get(), path, files.follow_symlinks));
+    }
     return fd::read_regular_file_capped(fd::open_beneath(files.root, path, files.follow_symlinks));
 }
 

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "fileset/directory_index.h"
+#include "base/owned_fd.h"
 #include "fileset/file_problem.h"
 #include "fileset/path_map.h"
 #include "fileset/script_pattern.h"
+#include "gitignore/ignore_stack.h"
 #include "model/records.h"
 
 namespace vossik {
@@ -71,6 +73,10 @@ struct FileSet {
     // File-system mode: whether reads may follow links (they still never
     // leave `root`). Set by the walk from the `scan` option.
     bool follow_symlinks = false;
+    // File-system mode: the root directory as the walk opened it; every read
+    // is resolved below it. A set built by hand without it has its reads
+    // open `root` by path.
+    OwnedFd root_descriptor;
 
     // Inventory mode only.
     std::optional<std::uint64_t> max_files;
@@ -145,8 +151,17 @@ std::vector<FileRequest> file_set_requests(FileSet& files);
 std::optional<std::string> read_file_capped(const std::filesystem::path& path);
 
 // The same for an open descriptor, which must be a regular file; closes `fd`.
-// The walk reads ignore files through it from the directory it holds open.
 std::optional<std::string> read_regular_file_capped(int fd);
+
+// The same read, telling why it gave nothing, for callers that report it:
+// the walk reads ignore files through it from the directory it holds open.
+enum class CappedReadStatus : std::uint8_t { read, not_regular, too_large, failed };
+struct CappedRead {
+    CappedReadStatus status = CappedReadStatus::failed;
+    std::string bytes;  // what was read
+    int error = 0;      // the errno of a failure (of the open, when `fd` was negative)
+};
+CappedRead read_regular_file_capped_with_reason(int fd);
 
 // The bytes open with the version line of a Git LFS pointer file.
 bool is_lfs_pointer(std::string_view bytes);
@@ -160,10 +175,12 @@ std::optional<std::string> check_normalized_path(std::string_view path);
 // and `contents` in the order supplied (a path given twice keeps the later
 // content); input that is already in path order is not sorted again. The
 // set views the texts of both, which must outlive it. Touches no Python
-// object, so it runs without the interpreter lock.
+// object, so it runs without the interpreter lock. `match_budget` bounds
+// the work of matching ignore rules (tests lower it).
 std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
     std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
-    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth);
+    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth,
+    std::uint64_t match_budget = gitignore::kCallMatchBudget);
 
 }  // namespace vossik

@@ -229,7 +229,7 @@ std::optional<std::string> check_normalized_path(std::string_view path) {
 std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
     std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
-    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth) {
+    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth, std::uint64_t match_budget) {
     if (Message refused = sort_entries(entries)) return std::move(*refused);
     if (Message refused = sort_contents(contents, entries)) return std::move(*refused);
     // Links go no further: they never enter the inventory.
@@ -250,7 +250,7 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
         if (max_depth && fd::path_depth(entry.path) > *max_depth) continue;
         read_ignore_file(entry.path, entry.size, files->contents, max_file_bytes, state, ignore_files);
     }
-    fd::InventoryFilter filter(entries, std::move(ignore_files), max_depth);
+    fd::InventoryFilter filter(entries, std::move(ignore_files), max_depth, match_budget);
     std::vector<InventoryMap::Item> kept;
     kept.reserve(entries.size());
     for (const InventoryEntry& entry : entries) {
@@ -258,6 +258,10 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     }
     files->inventory.adopt_sorted(std::move(kept));
 
+    for (const gitignore::IgnoreFile* cut : filter.cut_ignore_files()) {
+        state.problems.push_back({cut->path, std::string(kIgnoreRulesCut)});
+        state.content_omitted = true;
+    }
     files->problems = std::move(state.problems);
     files->requests = std::move(state.requests);
     files->content_omitted = state.content_omitted;

@@ -89,7 +89,8 @@ std::optional<std::string> add_line(Rules& rules, std::string_view line, std::si
             rules.plain_name_starts.set(static_cast<unsigned char>(rule.matcher.prefix.front()));
         }
     } else {
-        rules.patterned.push_back(index);
+        rules.patterned.push_back({index, rule.base_name_only, rule.directory_only, rule.matcher.min_length,
+                                   rule.matcher.max_length, rule.matcher.required_bytes});
     }
     rules.rules.push_back(std::move(rule));
     return std::nullopt;
@@ -115,11 +116,27 @@ void add_text(Rules& rules, std::string_view text, std::vector<LineError>& error
     }
 }
 
-const Rule* matching_rule(const Rules& rules, std::string_view path, bool is_directory) {
+RuleMatch matching_rule(const Rules& rules, std::string_view path, bool is_directory, MatchBudget& budget) {
     const std::string_view base = base_name(path);
+    std::uint64_t work = 0;
+    // Takes the work done so far from the budget; false when it does not
+    // cover it.
+    const auto charge = [&] {
+        if (work >= budget.remaining) {
+            budget.remaining = 0;
+            return false;
+        }
+        budget.remaining -= work;
+        work = 0;
+        return true;
+    };
     const Rule* winner = nullptr;
     std::int64_t winner_index = -1;
     const bool may_be_named = !base.empty() && rules.plain_name_starts.test(static_cast<unsigned char>(base.front()));
+    if (may_be_named) {
+        work += detail::kRuleTestWork;
+        if (!charge()) return {nullptr, true};
+    }
     if (const auto named = may_be_named ? rules.plain_names.find(base) : rules.plain_names.end();
         named != rules.plain_names.end()) {
         for (auto it = named->second.rbegin(); it != named->second.rend(); ++it) {
@@ -130,16 +147,45 @@ const Rule* matching_rule(const Rules& rules, std::string_view path, bool is_dir
             break;
         }
     }
+    // The bytes of the base name and of the path, each taken when a rule
+    // first needs it.
+    std::uint64_t base_bytes = 0;
+    std::uint64_t path_bytes = 0;
+    bool base_bytes_known = false;
+    bool path_bytes_known = false;
+    const auto bytes_of = [&](std::string_view text, std::uint64_t& bytes, bool& known) {
+        if (!known) {
+            for (const char byte : text) bytes |= detail::byte_bit(static_cast<unsigned char>(byte));
+            work += text.size() / 8;
+            known = true;
+        }
+        return bytes;
+    };
     // Only a later line can overrule the plain name found above.
-    for (auto it = rules.patterned.rbegin(); it != rules.patterned.rend() && *it > winner_index; ++it) {
-        const Rule& rule = rules.rules[*it];
-        if (rule.directory_only && !is_directory) continue;
-        if (detail::matches(rule.matcher, rule.base_name_only ? base : path)) {
+    for (auto it = rules.patterned.rbegin(); it != rules.patterned.rend() && it->index > winner_index; ++it) {
+        if (it->directory_only && !is_directory) continue;
+        const std::string_view text = it->base_name_only ? base : path;
+        const std::uint64_t present = it->base_name_only ? bytes_of(base, base_bytes, base_bytes_known)
+                                                         : bytes_of(path, path_bytes, path_bytes_known);
+        work += detail::kRuleSkipWork;
+        if ((it->required_bytes & ~present) != 0 || text.size() < it->min_length || text.size() > it->max_length) {
+            if (!charge()) return {nullptr, true};
+            continue;
+        }
+        const Rule& rule = rules.rules[it->index];
+        const bool hit = detail::matches(rule.matcher, text, work);
+        if (!charge()) return {nullptr, true};
+        if (hit) {
             winner = &rule;
             break;
         }
     }
-    return winner;
+    return {winner, false};
+}
+
+const Rule* matching_rule(const Rules& rules, std::string_view path, bool is_directory) {
+    MatchBudget unbounded;
+    return matching_rule(rules, path, is_directory, unbounded).rule;
 }
 
 Verdict match(const Rules& rules, std::string_view path, bool is_directory) {

@@ -10,6 +10,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,6 +67,26 @@ struct Matcher {
     // general matcher runs.
     std::string suffix;
     std::string infix;
+    // Every literal byte of the pattern, as bits of `byte_bit`: a text that
+    // lacks one of them cannot match.
+    std::uint64_t required_bytes = 0;
+    // The lengths of the texts that may match.
+    std::uint32_t min_length = 0;
+    std::uint32_t max_length = std::numeric_limits<std::uint32_t>::max();
+};
+
+// The bit standing for a byte in masks of bytes (several bytes share one).
+inline std::uint64_t byte_bit(unsigned char byte) { return std::uint64_t{1} << (byte & 63U); }
+
+// A patterned rule with what is needed to skip it without looking at the
+// rule itself, kept together so that long rule lists are scanned fast.
+struct PatternedRule {
+    std::uint32_t index = 0;  // into Rules::rules
+    bool base_name_only = false;
+    bool directory_only = false;
+    std::uint32_t min_length = 0;
+    std::uint32_t max_length = 0;
+    std::uint64_t required_bytes = 0;
 };
 
 }  // namespace detail
@@ -92,7 +113,7 @@ struct Rules {
     // The first bytes of those names: most base names miss them all, and
     // are told so without a lookup.
     std::bitset<256> plain_name_starts;
-    std::vector<std::uint32_t> patterned;
+    std::vector<detail::PatternedRule> patterned;
 };
 
 struct LineError {
@@ -112,8 +133,25 @@ Rules parse_rules(std::string_view text, std::vector<LineError>& errors);
 // The same, adding to rules that already hold lines (later lines win).
 void add_text(Rules& rules, std::string_view text, std::vector<LineError>& errors);
 
+// Matching work that may still be spent, in units of about a nanosecond (a
+// fixed cost per rule tested, one per byte compared, one per byte and token
+// of the general matcher). One budget serves a whole call, so that no set
+// of rules and paths can make it match without end.
+struct MatchBudget {
+    std::uint64_t remaining = std::numeric_limits<std::uint64_t>::max();
+};
+
 // The last rule that matches the path (a directory when `is_directory`), or
-// none.
+// none. `cut` when the budget ran out before every rule that could decide
+// was tried: the rules then have no opinion.
+struct RuleMatch {
+    const Rule* rule = nullptr;
+    bool cut = false;
+};
+[[nodiscard]] RuleMatch matching_rule(const Rules& rules, std::string_view path, bool is_directory,
+                                      MatchBudget& budget);
+
+// The same without a bound.
 [[nodiscard]] const Rule* matching_rule(const Rules& rules, std::string_view path, bool is_directory);
 
 // The verdict of that rule.

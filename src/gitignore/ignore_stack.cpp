@@ -8,11 +8,17 @@ using SourceDecisions = std::array<IgnoreDecision, kIgnoreSourceCount>;
 
 // The files of one source in one layer: the last file read with a matching
 // rule decides, as if the files were one text.
-IgnoreDecision decide_in(const std::vector<IgnoreFile>& files, std::string_view relative, bool is_directory) {
+IgnoreDecision decide_in(const std::vector<IgnoreFile>& files, std::string_view relative, bool is_directory,
+                         IgnoreBudget& budget) {
     for (auto file = files.rbegin(); file != files.rend(); ++file) {
-        if (const Rule* rule = matching_rule(file->rules, relative, is_directory)) {
-            return {verdict_of(rule), &*file, rule};
+        const RuleMatch found = budget.match.remaining == 0
+                                    ? RuleMatch{nullptr, true}
+                                    : matching_rule(file->rules, relative, is_directory, budget.match);
+        if (found.cut) {
+            if (budget.cut_set.insert(&*file).second) budget.cut.push_back(&*file);
+            continue;
         }
+        if (found.rule != nullptr) return {verdict_of(found.rule), &*file, found.rule};
     }
     return {};
 }
@@ -37,12 +43,12 @@ bool has_ignore_files(const IgnoreLayer& layer) {
     return false;
 }
 
-IgnoreDecision decide(const IgnoreLayer* deepest, std::string_view path, bool is_directory) {
+IgnoreDecision decide(const IgnoreLayer* deepest, std::string_view path, bool is_directory, IgnoreBudget& budget) {
     for (std::size_t source = 0; source < kIgnoreSourceCount; ++source) {
         for (const IgnoreLayer* layer = deepest; layer != nullptr; layer = layer->parent) {
             const auto& files = layer->sources[source];
             if (files.empty()) continue;
-            const IgnoreDecision decision = decide_in(files, path.substr(layer->prefix_length), is_directory);
+            const IgnoreDecision decision = decide_in(files, path.substr(layer->prefix_length), is_directory, budget);
             if (decision.verdict != Verdict::none) return decision;
         }
     }
@@ -57,7 +63,7 @@ DirectoryVerdicts top_directory_verdicts(const IgnoreLayer* top) {
 }
 
 DirectoryVerdicts enter_directory(const DirectoryVerdicts& parent, std::string_view directory,
-                                  const IgnoreLayer* own) {
+                                  const IgnoreLayer* own, IgnoreBudget& budget) {
     DirectoryVerdicts verdicts;
     verdicts.deepest = own != nullptr ? own : parent.deepest;
     verdicts.inherited.reserve(parent.inherited.size() + (own != nullptr ? 1 : 0));
@@ -69,7 +75,7 @@ DirectoryVerdicts enter_directory(const DirectoryVerdicts& parent, std::string_v
         for (std::size_t source = 0; source < kIgnoreSourceCount; ++source) {
             const auto& files = layer->sources[source];
             if (files.empty()) continue;
-            decisions[source] = decide_in(files, directory.substr(layer->prefix_length), true);
+            decisions[source] = decide_in(files, directory.substr(layer->prefix_length), true, budget);
             if (decisions[source].verdict == Verdict::none) decisions[source] = parent.inherited[index][source];
         }
         verdicts.inherited.push_back(decisions);
@@ -77,13 +83,14 @@ DirectoryVerdicts enter_directory(const DirectoryVerdicts& parent, std::string_v
     return verdicts;
 }
 
-IgnoreDecision decide_with_parents(const DirectoryVerdicts& directory, std::string_view path, bool is_directory) {
+IgnoreDecision decide_with_parents(const DirectoryVerdicts& directory, std::string_view path, bool is_directory,
+                                   IgnoreBudget& budget) {
     for (std::size_t source = 0; source < kIgnoreSourceCount; ++source) {
         std::size_t index = 0;
         for (const IgnoreLayer* layer = directory.deepest; layer != nullptr; layer = layer->parent, ++index) {
             const auto& files = layer->sources[source];
             if (files.empty()) continue;
-            IgnoreDecision decision = decide_in(files, path.substr(layer->prefix_length), is_directory);
+            IgnoreDecision decision = decide_in(files, path.substr(layer->prefix_length), is_directory, budget);
             if (decision.verdict == Verdict::none) decision = directory.inherited[index][source];
             if (decision.verdict != Verdict::none) return decision;
         }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,11 +59,27 @@ struct IgnoreDecision {
     bool ignored() const { return verdict == Verdict::ignored; }
 };
 
+// The matching work one call may spend on all its ignore files: enough for
+// any real repository (a million files under a common ignore template of
+// some 150 rules spend a twentieth of it), little enough that hostile rules
+// hold a call for seconds at most.
+inline constexpr std::uint64_t kCallMatchBudget = 2'000'000'000;
+
+// The budget of one call, and the ignore files whose rules were not all
+// applied because it ran out, each once, in the order they were cut. Once
+// the budget is spent every ignore file consulted is cut: it has no opinion
+// from then on.
+struct IgnoreBudget {
+    MatchBudget match{kCallMatchBudget};
+    std::vector<const IgnoreFile*> cut;
+    std::set<const IgnoreFile*> cut_set;
+};
+
 // The path alone, as a walk asks about an entry of a directory it entered:
 // the directories above were decided when they were entered, and an ignored
 // directory is never entered. `deepest` is the nearest layer at or above the
 // entry's directory (none: nothing is ignored).
-IgnoreDecision decide(const IgnoreLayer* deepest, std::string_view path, bool is_directory);
+IgnoreDecision decide(const IgnoreLayer* deepest, std::string_view path, bool is_directory, IgnoreBudget& budget);
 
 // What an inventory filter keeps per directory so that every path below it
 // is decided without matching the directory again: for each layer in force
@@ -80,12 +97,13 @@ DirectoryVerdicts top_directory_verdicts(const IgnoreLayer* top);
 // A child of the directory that `parent` describes, given by its path. `own`
 // is the child's own layer, whose parent must be `parent.deepest`, or none.
 DirectoryVerdicts enter_directory(const DirectoryVerdicts& parent, std::string_view directory,
-                                  const IgnoreLayer* own);
+                                  const IgnoreLayer* own, IgnoreBudget& budget);
 
 // A path inside the directory that `directory` describes: the path itself,
 // then its directories upward, per layer; the deepest layer with an opinion
 // decides. So a deeper ignore file may re-include a path below a directory
 // that a higher one ignores.
-IgnoreDecision decide_with_parents(const DirectoryVerdicts& directory, std::string_view path, bool is_directory);
+IgnoreDecision decide_with_parents(const DirectoryVerdicts& directory, std::string_view path, bool is_directory,
+                                   IgnoreBudget& budget);
 
 }  // namespace vossik::gitignore

@@ -90,14 +90,16 @@ class Walk {
 public:
     Walk(const std::filesystem::path& root, std::optional<std::uint64_t> max_files, bool follow_symlinks,
          const std::vector<std::string>& extra_ignore_files, std::optional<std::uint64_t> max_depth,
-         FileSet& files)
+         std::uint64_t match_budget, FileSet& files)
         : root_(root),
           root_display_(to_lossy_utf8(root.native())),
           max_files_(max_files),
           follow_symlinks_(follow_symlinks),
           extra_ignore_files_(extra_ignore_files),
           max_depth_(max_depth),
-          files_(files) {}
+          files_(files) {
+        budget_.match.remaining = match_budget;
+    }
 
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -115,6 +117,8 @@ public:
             return;
         }
         if (auto resolved = descriptor_path(fd.get())) canonical_root_ = std::move(*resolved);
+        // The set keeps the root that was listed for every later read.
+        files_.root_descriptor.reset(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
         Frame root;
         if (::fstat(fd.get(), &status) == 0) root.identity = {status.st_dev, status.st_ino};
         root.fd = std::move(fd);
@@ -123,6 +127,14 @@ public:
     }
 
 private:
+    // Every ignore file that the matching budget cut short, once, when it
+    // was cut: from then on its rules are not applied.
+    void report_cut_ignore_files() {
+        for (; cut_reported_ < budget_.cut.size(); ++cut_reported_) {
+            files_.problems.push_back({to_lossy_utf8(budget_.cut[cut_reported_]->path), std::string(kIgnoreRulesCut)});
+        }
+    }
+
     void walker_problem(std::string message) { files_.problems.push_back({root_display_, std::move(message)}); }
 
     void entry_problem(std::string message) { files_.problems.push_back({to_lossy_utf8(path_), std::move(message)}); }
@@ -139,6 +151,10 @@ private:
         walk_detail::DirectoryIgnoreFiles ignore_files =
             walk_detail::read_directory_ignore_files(frame.fd.get(), frame.listing, extra_ignore_files_, path_);
         frame.gitignore_is_lfs_pointer = ignore_files.gitignore_is_lfs_pointer;
+        for (FileProblem& problem : ignore_files.problems) {
+            problem.path = to_lossy_utf8(problem.path);
+            files_.problems.push_back(std::move(problem));
+        }
         frame.layers = stack_.empty() ? nullptr : stack_.back().layers;
         if (ignore_files.layer) {
             ignore_files.layer->parent = frame.layers;
@@ -213,9 +229,8 @@ private:
     }
 
     // What a link leads to, when links are followed and the target lies
-    // inside the root; otherwise the link is not followed. A link that leads
-    // out is dropped without a word; one whose target cannot be reached is
-    // reported.
+    // inside the root; otherwise the link is not followed, and reported: a
+    // scan that left out what a link leads to is not complete.
     std::optional<LinkTarget> follow_link(const Frame& frame, const char* name) {
         LinkTarget target;
         target.fd.reset(retry_on_interrupt([&] { return ::openat(frame.fd.get(), name, O_PATH | O_CLOEXEC); }));
@@ -224,7 +239,10 @@ private:
             return std::nullopt;
         }
         const auto where = canonical_root_.empty() ? std::nullopt : descriptor_path(target.fd.get());
-        if (!canonical_root_.empty() && (!where || !is_inside(*where, canonical_root_))) return std::nullopt;
+        if (!canonical_root_.empty() && (!where || !is_inside(*where, canonical_root_))) {
+            entry_problem("symlink target escapes the scan root");
+            return std::nullopt;
+        }
         return target;
     }
 
@@ -255,7 +273,9 @@ private:
         }
         if (type == DT_DIR || type == DT_REG) {
             const bool is_directory = type == DT_DIR;
-            if (!gitignore::decide(frame.layers, path_, is_directory).ignored()) {
+            const bool ignored = gitignore::decide(frame.layers, path_, is_directory, budget_).ignored();
+            report_cut_ignore_files();
+            if (!ignored) {
                 if (is_directory) {
                     descend(frame, entry, target ? target->fd.get() : -1);
                 } else {
@@ -355,6 +375,8 @@ private:
     std::vector<Frame> stack_;
     std::set<Identity> ancestors_;  // the directories of the current descent
     std::set<Identity> entered_through_links_;
+    gitignore::IgnoreBudget budget_;
+    std::size_t cut_reported_ = 0;
     bool stopped_ = false;
 };
 
@@ -362,12 +384,12 @@ private:
 
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth) {
+                                        std::optional<std::uint64_t> max_depth, std::uint64_t match_budget) {
     auto files = std::make_unique<FileSet>();
     files->mode = FileSetMode::file_system;
     files->root = root;
     files->follow_symlinks = follow_symlinks;
-    Walk walk(root, max_files, follow_symlinks, extra_ignore_files, max_depth, *files);
+    Walk walk(root, max_files, follow_symlinks, extra_ignore_files, max_depth, match_budget, *files);
     walk.run();
     files->inventory.restore_order();
     return files;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fileset/file_set.h"
+#include "gitignore/ignore_stack.h"
 
 namespace vossik {
 
@@ -19,8 +20,10 @@ namespace vossik {
 // names in `extra_ignore_files` and the local exclude file of a directory
 // holding ".git" are honoured; tool, cache and environment directories are
 // pruned before they are listed; nothing outside `root` is ever entered.
+// `match_budget` bounds the work of matching ignore rules (tests lower it).
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth);
+                                        std::optional<std::uint64_t> max_depth,
+                                        std::uint64_t match_budget = gitignore::kCallMatchBudget);
 
 }  // namespace vossik

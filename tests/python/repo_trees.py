@@ -103,8 +103,8 @@ def scan_and_analyze(root, files, *, scan_options=None, analyze_options=None, **
 
     Where file permissions do not bind (a superuser), a file that the
     caller cannot read is readable on disk, so only `analyze` is run. An
-    unreadable ignore file is no case for this helper: the walk of `scan`
-    passes over it, while `analyze` calls its result partial."""
+    unreadable ignore file is no case for this helper: `scan` names it in a
+    diagnostic, while `analyze` only calls its result partial."""
     analyze_options = {**options, **(analyze_options or {})}
     analysed, _ = analyze_exchange(files, **analyze_options)
     everything = {path: as_bytes(content) for path, content in files.items()}

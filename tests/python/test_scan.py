@@ -6,7 +6,7 @@ import os
 import pytest
 
 import _vossik
-from repo_trees import codes, permissions_bind, write_tree
+from repo_trees import codes, inventory, permissions_bind, write_tree
 
 FLASK_PROJECT = b'[project]\nname = "svc"\ndependencies = ["flask"]\n'
 UNAVAILABLE = "scan root is unavailable: scan root does not exist or is not a directory"
@@ -121,3 +121,53 @@ def test_followed_link_inside_the_root_is_read(tmp_path):
     assert [a.application_dir for a in followed.applications] == ["real", "svc"]
     assert followed.completeness == "complete"
     assert [a.application_dir for a in _vossik.scan(tmp_path).applications] == ["real"]
+
+
+def omitted(result):
+    return [(d.path, d.message.removeprefix("filesystem entry was omitted: ")) for d in result.diagnostics
+            if d.code == "VX801"]
+
+
+def test_ignore_file_over_the_cap_is_reported(tmp_path):
+    write_tree(tmp_path, {".gitignore": b"*.py\n" * 500_000, "a.py": b""})
+    result = _vossik.scan(tmp_path)
+    assert omitted(result) == [(".gitignore", "ignore file is larger than 2097152 bytes; its rules were not applied")]
+    assert result.completeness == "partial"
+
+
+@needs_permissions
+def test_unreadable_ignore_file_is_reported(tmp_path):
+    write_tree(tmp_path, {"sub/.gitignore": None, "sub/a.py": b""})
+    try:
+        result = _vossik.scan(tmp_path)
+    finally:
+        (tmp_path / "sub" / ".gitignore").chmod(0o600)
+    assert omitted(result) == [
+        ("sub/.gitignore", "ignore file cannot be read: Permission denied; its rules were not applied")
+    ]
+    assert result.completeness == "partial"
+
+
+def test_followed_link_out_of_the_root_is_reported(tmp_path):
+    outside = write_tree(tmp_path / "outside", {"pyproject.toml": FLASK_PROJECT})
+    root = write_tree(tmp_path / "root", {"a.py": b""})
+    os.symlink(outside, root / "out")
+    followed = _vossik.scan(root, follow_symlinks=True)
+    assert omitted(followed) == [("out", "symlink target escapes the scan root")]
+    assert (followed.applications, followed.completeness) == ([], "partial")
+    assert _vossik.scan(root).completeness == "complete"
+
+
+# Rules that each cost little but together more than one call may spend:
+# every line holds the bytes of the file names but in another order, so only
+# matching tells that it fails. The ignore file is named and the result is
+# partial, in both functions.
+def test_matching_budget_cuts_hostile_ignore_rules(tmp_path):
+    files = {".gitignore": b"*y*p*.*e*l*i*f*\n" * 20_000}
+    files.update({f"d{i // 50}/file{i}.py": b"" for i in range(2_500)})
+    write_tree(tmp_path, files)
+    cut = [(".gitignore", "ignore rules not all applied: the matching work allowed for one call is spent")]
+    scanned = _vossik.scan(tmp_path)
+    assert (omitted(scanned), scanned.completeness) == (cut, "partial")
+    analysed = _vossik.analyze(inventory(files), {".gitignore": files[".gitignore"]})
+    assert (omitted(analysed), analysed.completeness) == (cut, "partial")

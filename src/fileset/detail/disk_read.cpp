@@ -74,14 +74,10 @@ int open_by_components(int root_fd, std::string_view relative, bool follow_symli
 
 }  // namespace
 
-int open_beneath(const std::filesystem::path& root, std::string_view relative, bool follow_symlinks,
-                 BeneathStrategy strategy) {
-    if (relative.empty() || relative.find('\0') != std::string_view::npos) return -1;
-    // The root itself is the caller's choice and may be reached through links.
-    const OwnedFd root_fd(retry_on_interrupt([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (!root_fd) return -1;
+int open_beneath(int root_fd, std::string_view relative, bool follow_symlinks, BeneathStrategy strategy) {
+    if (root_fd < 0 || relative.empty() || relative.find('\0') != std::string_view::npos) return -1;
     if (strategy == BeneathStrategy::automatic) {
-        const int fd = open_with_resolver(root_fd.get(), std::string(relative), follow_symlinks);
+        const int fd = open_with_resolver(root_fd, std::string(relative), follow_symlinks);
         if (fd >= 0) return fd;
         // The resolver refuses every absolute link under the beneath rule,
         // even one whose target is inside the root; a followed link then
@@ -92,7 +88,14 @@ int open_beneath(const std::filesystem::path& root, std::string_view relative, b
         const bool resolver_missing = errno == ENOSYS || errno == EPERM;
         if (!resolver_missing && !absolute_link_refused) return -1;
     }
-    return open_by_components(root_fd.get(), relative, follow_symlinks);
+    return open_by_components(root_fd, relative, follow_symlinks);
+}
+
+int open_beneath(const std::filesystem::path& root, std::string_view relative, bool follow_symlinks,
+                 BeneathStrategy strategy) {
+    // The root itself is the caller's choice and may be reached through links.
+    const OwnedFd root_fd(retry_on_interrupt([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    return open_beneath(root_fd.get(), relative, follow_symlinks, strategy);
 }
 
 int open_for_read(const std::filesystem::path& path) {
@@ -106,17 +109,32 @@ namespace vossik {
 
 using namespace fileset_detail;
 
-std::optional<std::string> read_regular_file_capped(int fd) {
+CappedRead read_regular_file_capped_with_reason(int fd) {
+    CappedRead result;
+    const int open_error = errno;
     const OwnedFd file(fd);
-    if (!file) return std::nullopt;
+    if (!file) {
+        result.error = open_error;
+        return result;
+    }
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    if (static_cast<std::uint64_t>(status.st_size) > kMaxDiskFileBytes) return std::nullopt;
+    if (::fstat(file.get(), &status) != 0) {
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        result.status = CappedReadStatus::not_regular;
+        return result;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxDiskFileBytes) {
+        result.status = CappedReadStatus::too_large;
+        return result;
+    }
     // One byte past the cap tells a file that is too large; nothing further is
-    // read, however much the file has grown since it was listed.
+    // read, however much the file has grown since it was opened.
     constexpr std::size_t limit = kMaxDiskFileBytes + 1;
     const auto expected = static_cast<std::uint64_t>(status.st_size > 0 ? status.st_size : 0);
-    std::string bytes;
+    std::string& bytes = result.bytes;
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, limit)));
     std::size_t filled = 0;
     while (filled < limit) {
@@ -124,14 +142,27 @@ std::optional<std::string> read_regular_file_capped(int fd) {
         const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            result.error = errno;
+            bytes.clear();
+            return result;
         }
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    if (filled > kMaxDiskFileBytes) return std::nullopt;
+    if (filled > kMaxDiskFileBytes) {
+        result.status = CappedReadStatus::too_large;
+        bytes.clear();
+        return result;
+    }
     bytes.resize(filled);
-    return bytes;
+    result.status = CappedReadStatus::read;
+    return result;
+}
+
+std::optional<std::string> read_regular_file_capped(int fd) {
+    CappedRead read = read_regular_file_capped_with_reason(fd);
+    if (read.status != CappedReadStatus::read) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 }  // namespace vossik

@@ -21,9 +21,14 @@ enum class BeneathStrategy {
     component_walk,
 };
 
-// A descriptor opened read-only and non-blocking for `relative` below `root`,
-// or -1. Without `follow_symlinks` no link on the way is followed; with it,
-// links are followed but the file opened must lie inside `root`.
+// A descriptor opened read-only and non-blocking for `relative` below the
+// directory `root_fd` holds, or -1. Without `follow_symlinks` no link on the
+// way is followed; with it, links are followed but the file opened must lie
+// inside the root.
+int open_beneath(int root_fd, std::string_view relative, bool follow_symlinks,
+                 BeneathStrategy strategy = BeneathStrategy::automatic);
+
+// The same below a root given by its path, opened for this one call.
 int open_beneath(const std::filesystem::path& root, std::string_view relative, bool follow_symlinks,
                  BeneathStrategy strategy = BeneathStrategy::automatic);
 

@@ -35,8 +35,9 @@ std::size_t piece_count(std::string_view directory) {
 
 InventoryFilter::InventoryFilter(std::span<const InventoryEntry> items,
                                  std::vector<gitignore::IgnoreFile> ignore_files,
-                                 std::optional<std::uint64_t> max_depth)
+                                 std::optional<std::uint64_t> max_depth, std::uint64_t match_budget)
     : nodes_(1), max_depth_(max_depth) {
+    budget_.match.remaining = match_budget;
     for (const InventoryEntry& item : items) {
         if (const auto directory = marked_directory(item.path)) nodes_[node_for(*directory)].marked = true;
     }
@@ -118,10 +119,11 @@ bool InventoryFilter::keeps(std::string_view path) {
         const std::optional<std::size_t> node = parent.node ? child(*parent.node, name) : std::nullopt;
         if (node && nodes_[*node].marked) return false;
         const gitignore::IgnoreLayer* own = node ? nodes_[*node].layer : nullptr;
-        levels_.push_back(Level{slash, node, gitignore::enter_directory(parent.verdicts, path.substr(0, slash), own)});
+        levels_.push_back(
+            Level{slash, node, gitignore::enter_directory(parent.verdicts, path.substr(0, slash), own, budget_)});
     }
 
-    return !gitignore::decide_with_parents(levels_.back().verdicts, path, false).ignored();
+    return !gitignore::decide_with_parents(levels_.back().verdicts, path, false, budget_).ignored();
 }
 
 }  // namespace vossik::fileset_detail

@@ -23,12 +23,16 @@ public:
     // a directory as a virtual environment. `ignore_files`: the ".gitignore"
     // files read, each named by its path.
     InventoryFilter(std::span<const InventoryEntry> items, std::vector<gitignore::IgnoreFile> ignore_files,
-                    std::optional<std::uint64_t> max_depth);
+                    std::optional<std::uint64_t> max_depth, std::uint64_t match_budget);
 
     // Paths are best given in sorted order: the verdicts of the directories
     // that a path shares with the one before it are reused, so each directory
     // is matched against each ignore file above it once, not once per file.
     bool keeps(std::string_view path);
+
+    // The ignore files whose rules were not all applied, in the order the
+    // matching budget cut them.
+    const std::vector<const gitignore::IgnoreFile*>& cut_ignore_files() const { return budget_.cut; }
 
 private:
     // The directories that matter to the filter (those holding rules or a
@@ -58,6 +62,7 @@ private:
     };
     std::map<std::pair<std::size_t, std::string>, std::size_t, ChildKeyLess> children_;
     std::optional<std::uint64_t> max_depth_;
+    gitignore::IgnoreBudget budget_;
 
     // The directories of the last path judged, from the root down.
     struct Level {

@@ -4,6 +4,8 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vossik::gitignore::detail {
@@ -314,14 +316,19 @@ bool accepts(const Program& program, const Token& token, uchar byte) {
 }
 
 // Do the tokens [first, last) match the bytes of `text` from `at` on, one
-// each?
+// each? Each byte compared is one unit of work.
 bool fixed_run_matches(const Program& program, std::uint32_t first, std::uint32_t last, std::string_view text,
-                       std::size_t at) {
+                       std::size_t at, std::uint64_t& work) {
     for (std::uint32_t i = first; i < last; ++i, ++at) {
+        ++work;
         if (!accepts(program, program.tokens[i], static_cast<uchar>(text[at]))) return false;
     }
     return true;
 }
+
+// A scan for literal bytes, such as the search for a prefix, suffix or
+// infix, costs a unit per 16 bytes.
+std::uint64_t scan_work(std::size_t bytes) { return bytes / 16; }
 
 // Stars and single-byte tokens without a literal "/": every match is a text
 // without "/", so the stars need no positions of their own.
@@ -370,6 +377,10 @@ Matcher compile_matcher(std::string_view pattern) {
         segments = segments && (token.op == Op::star || (is_single_byte(token.op) &&
                                                          !(token.op == Op::literal && token.byte == '/')));
     }
+    for (const char byte : matcher.prefix) matcher.required_bytes |= byte_bit(static_cast<uchar>(byte));
+    for (const Token& token : tokens) {
+        if (token.op == Op::literal) matcher.required_bytes |= byte_bit(token.byte);
+    }
     if (tokens.empty()) {
         matcher.shape = Shape::exact;
     } else if (single_bytes) {
@@ -382,10 +393,16 @@ Matcher compile_matcher(std::string_view pattern) {
         matcher.shape = Shape::general;
         choose_filters(matcher);
     }
+    const auto length = [](std::size_t bytes) {
+        return static_cast<std::uint32_t>(std::min<std::size_t>(bytes, std::numeric_limits<std::uint32_t>::max() - 1));
+    };
+    matcher.min_length = length(matcher.prefix.size() + matcher.program.min_length);
+    if (matcher.shape == Shape::exact || matcher.shape == Shape::fixed) matcher.max_length = matcher.min_length;
     return matcher;
 }
 
-bool matches(const Matcher& matcher, std::string_view text) {
+bool matches(const Matcher& matcher, std::string_view text, std::uint64_t& work) {
+    work += kRuleTestWork;
     if (!text.starts_with(matcher.prefix)) return false;
     text.remove_prefix(matcher.prefix.size());
     const Program& program = matcher.program;
@@ -394,15 +411,19 @@ bool matches(const Matcher& matcher, std::string_view text) {
             return text.empty();
         case Shape::fixed:
             return text.size() == program.tokens.size() &&
-                   fixed_run_matches(program, 0, static_cast<std::uint32_t>(program.tokens.size()), text, 0);
+                   fixed_run_matches(program, 0, static_cast<std::uint32_t>(program.tokens.size()), text, 0, work);
         case Shape::anything:
             return true;
         case Shape::general:
+            work += scan_work(text.size());
             if (!text.ends_with(matcher.suffix) || text.find(matcher.infix) == std::string_view::npos) return false;
+            // The position-set matcher looks at every token for every byte.
+            work += static_cast<std::uint64_t>(text.size()) * (program.tokens.size() + 1);
             return run(program, text);
         case Shape::segments:
             break;
     }
+    work += scan_work(text.size());
     if (text.find('/') != std::string_view::npos) return false;
     auto first = matcher.segments.begin();
     auto last = matcher.segments.end();
@@ -410,14 +431,14 @@ bool matches(const Matcher& matcher, std::string_view text) {
     std::size_t to = text.size();
     if (matcher.tied_start && first != last) {
         const std::uint32_t length = first->second - first->first;
-        if (length > to || !fixed_run_matches(program, first->first, first->second, text, 0)) return false;
+        if (length > to || !fixed_run_matches(program, first->first, first->second, text, 0, work)) return false;
         from = length;
         ++first;
     }
     if (matcher.tied_end && first != last) {
         const auto& tail = *(last - 1);
         const std::uint32_t length = tail.second - tail.first;
-        if (length > to - from || !fixed_run_matches(program, tail.first, tail.second, text, to - length)) {
+        if (length > to - from || !fixed_run_matches(program, tail.first, tail.second, text, to - length, work)) {
             return false;
         }
         to -= length;
@@ -427,17 +448,32 @@ bool matches(const Matcher& matcher, std::string_view text) {
     // before: any later place would leave less room for the rest.
     for (; first != last; ++first) {
         const std::uint32_t length = first->second - first->first;
+        const Token& lead = program.tokens[first->first];
         bool found = false;
-        for (; from + length <= to; ++from) {
-            if (fixed_run_matches(program, first->first, first->second, text, from)) {
+        while (from + length <= to) {
+            // A run that starts with a literal can only start where that
+            // byte is.
+            if (lead.op == Op::literal) {
+                const void* at = std::memchr(text.data() + from, lead.byte, to - length + 1 - from);
+                work += scan_work(to - from);
+                if (at == nullptr) break;
+                from = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+            }
+            if (fixed_run_matches(program, first->first, first->second, text, from, work)) {
                 found = true;
                 break;
             }
+            ++from;
         }
         if (!found) return false;
         from += length;
     }
     return true;
+}
+
+bool matches(const Matcher& matcher, std::string_view text) {
+    std::uint64_t work = 0;
+    return matches(matcher, text, work);
 }
 
 }  // namespace vossik::gitignore::detail

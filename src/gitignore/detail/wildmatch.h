@@ -5,6 +5,7 @@
 // pattern, whatever the pattern holds.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,20 @@ bool run(const Program& program, std::string_view text);
 // an anchored rule, and makes no difference to a base name.
 Matcher compile_matcher(std::string_view pattern);
 
-// Does the matcher match the whole of `text`?
+// Does the matcher match the whole of `text`? `work` grows by the work the
+// answer took, in units of about a nanosecond: a fixed cost per test, one
+// per byte compared, one per byte and token of the general matcher.
+bool matches(const Matcher& matcher, std::string_view text, std::uint64_t& work);
 bool matches(const Matcher& matcher, std::string_view text);
+
+// The fixed cost of testing one rule, and of looking a base name up among
+// the plain names of a file: the rule's own data is looked at, which in a
+// long file is a miss of the processor's caches.
+inline constexpr std::uint64_t kRuleTestWork = 48;
+
+// The cost of passing over a rule that the bytes or the length of the text
+// rule out without looking at the rule itself.
+inline constexpr std::uint64_t kRuleSkipWork = 3;
 
 // Why the pattern can never match (an unterminated class, an unknown
 // "[:name:]", a backslash with nothing to escape), or nothing when it is

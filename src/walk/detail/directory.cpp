@@ -85,17 +85,18 @@ bool exists_below(int directory_fd, const std::string& relative) {
     return ::fstatat(directory_fd, relative.c_str(), &status, 0) == 0;
 }
 
-std::optional<std::string> read_ignore_file(int directory_fd, const char* name) {
-    const int fd = retry_on_interrupt([&] { return ::openat(directory_fd, name, kReadFlags | O_NOFOLLOW); });
-    if (fd < 0) return std::nullopt;
-    return read_regular_file_capped(fd);
+CappedRead read_ignore_file(int directory_fd, const char* name) {
+    return read_regular_file_capped_with_reason(
+        retry_on_interrupt([&] { return ::openat(directory_fd, name, kReadFlags | O_NOFOLLOW); }));
 }
 
-std::optional<std::string> read_local_exclude(int directory_fd) {
+CappedRead read_local_exclude(int directory_fd) {
+    CappedRead missing;
+    missing.error = ENOENT;
     const OwnedFd git = open_subdirectory(directory_fd, ".git", false);
-    if (!git) return std::nullopt;
+    if (!git) return missing;
     const OwnedFd info = open_subdirectory(git.get(), "info", false);
-    if (!info) return std::nullopt;
+    if (!info) return missing;
     return read_ignore_file(info.get(), "exclude");
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/owned_fd.h"
+#include "fileset/file_set.h"
 
 namespace vossik::walk_detail {
 
@@ -52,12 +53,13 @@ bool stat_entry(int directory_fd, const char* name, struct stat& status);
 bool exists_below(int directory_fd, const std::string& relative);
 
 // A regular file of the directory, read without following a link and without
-// blocking, within the disk cap; nothing otherwise.
-std::optional<std::string> read_ignore_file(int directory_fd, const char* name);
+// blocking, within the disk cap, or why it was not read.
+CappedRead read_ignore_file(int directory_fd, const char* name);
 
 // The local exclude file of a directory holding ".git": "exclude" inside
-// "info" inside ".git", each step refusing links.
-std::optional<std::string> read_local_exclude(int directory_fd);
+// "info" inside ".git", each step refusing links. A missing step reads as a
+// failure with ENOENT.
+CappedRead read_local_exclude(int directory_fd);
 
 std::string error_text(int error);
 

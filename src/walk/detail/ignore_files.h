@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fileset/file_problem.h"
 #include "gitignore/ignore_stack.h"
 #include "walk/detail/directory.h"
 
@@ -16,6 +17,7 @@ namespace vossik::walk_detail {
 struct DirectoryIgnoreFiles {
     std::unique_ptr<gitignore::IgnoreLayer> layer;  // none when no file holds a rule
     bool gitignore_is_lfs_pointer = false;          // read once here, reported when the file is recorded
+    std::vector<FileProblem> problems;              // ignore files that exist but could not be used
 };
 
 // Only regular files count: an ignore file is never read through a link, and

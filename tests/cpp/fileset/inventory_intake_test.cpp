@@ -31,6 +31,7 @@ struct Intake {
     std::vector<std::string> patterns;
     std::optional<std::uint64_t> max_depth;
     std::uint64_t max_file_bytes = 1000;
+    std::uint64_t match_budget = gitignore::kCallMatchBudget;
 };
 
 // The built set, which shares ownership of the texts it views.
@@ -43,7 +44,7 @@ std::variant<std::shared_ptr<FileSet>, std::string> build(Intake intake) {
         contents.push_back({path, bytes ? std::optional<std::string_view>(*bytes) : std::nullopt});
     }
     auto built = build_inventory_file_set(std::move(entries), std::move(contents), texts->patterns, std::nullopt,
-                                          texts->max_file_bytes, texts->max_depth);
+                                          texts->max_file_bytes, texts->max_depth, texts->match_budget);
     if (auto* message = std::get_if<std::string>(&built)) return std::move(*message);
     struct Owner {
         std::shared_ptr<Intake> texts;
@@ -247,6 +248,21 @@ TEST(InventoryIntake, RejectedLineKeepsTheOtherRules) {
     EXPECT_EQ(files->problems[0].path, ".gitignore");
     EXPECT_TRUE(files->problems[0].message.starts_with("invalid ignore rule on line 3: "))
         << files->problems[0].message;
+    EXPECT_TRUE(files->content_omitted);
+}
+
+// Rules that cost more than the call may spend: the file is named, the
+// result is partial, and the rules it could no longer apply ignore nothing.
+TEST(InventoryIntake, MatchingBudgetCutsHostileRules) {
+    std::string rules = "*.log\n";
+    for (int i = 0; i < 200; ++i) rules += "*g*o*l*.*\n";
+    Intake intake{files_of({".gitignore", "a.log", "b.py", "c.log"}), {{".gitignore", rules}}};
+    intake.max_file_bytes = rules.size();
+    EXPECT_EQ(kept_paths(*accepted(intake)), (std::vector<std::string>{".gitignore", "b.py"}));
+    intake.match_budget = 100;
+    auto files = accepted(intake);
+    EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{".gitignore", "a.log", "b.py", "c.log"}));
+    EXPECT_EQ(files->problems, (std::vector<FileProblem>{{".gitignore", std::string(kIgnoreRulesCut)}}));
     EXPECT_TRUE(files->content_omitted);
 }
 

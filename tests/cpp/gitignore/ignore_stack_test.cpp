@@ -38,18 +38,19 @@ std::string why(const IgnoreDecision& decision) {
 
 TEST(IgnoreStack, DecisionNamesTheFileAndLine) {
     Stack stack;
+    IgnoreBudget budget;
     add_ignore_file(stack.push(""), IgnoreSource::gitignore, file_of(".gitignore", "# logs\n*.log\nbuild/\n"));
     add_ignore_file(stack.push("a"), IgnoreSource::gitignore, file_of("a/.gitignore", "!keep.log\n"));
 
-    const IgnoreDecision ignored = decide(stack.deepest(), "a/x.log", false);
+    const IgnoreDecision ignored = decide(stack.deepest(), "a/x.log", false, budget);
     EXPECT_TRUE(ignored.ignored());
     EXPECT_EQ(why(ignored), ".gitignore:2 *.log");
-    const IgnoreDecision kept = decide(stack.deepest(), "a/keep.log", false);
+    const IgnoreDecision kept = decide(stack.deepest(), "a/keep.log", false, budget);
     EXPECT_EQ(kept.verdict, Verdict::allowed);
     EXPECT_EQ(why(kept), "a/.gitignore:1 !keep.log");
-    EXPECT_EQ(why(decide(stack.deepest(), "a/build", true)), ".gitignore:3 build/");
-    EXPECT_EQ(decide(stack.deepest(), "a/src.py", false).verdict, Verdict::none);
-    EXPECT_EQ(decide(nullptr, "x.log", false).verdict, Verdict::none);
+    EXPECT_EQ(why(decide(stack.deepest(), "a/build", true, budget)), ".gitignore:3 build/");
+    EXPECT_EQ(decide(stack.deepest(), "a/src.py", false, budget).verdict, Verdict::none);
+    EXPECT_EQ(decide(nullptr, "x.log", false, budget).verdict, Verdict::none);
 }
 
 // Source first, then depth, then the last file of a source, then the last
@@ -57,6 +58,7 @@ TEST(IgnoreStack, DecisionNamesTheFileAndLine) {
 // outranks the deeper local exclude file.
 TEST(IgnoreStack, PrecedenceOfSourcesLayersAndFiles) {
     Stack stack;
+    IgnoreBudget budget;
     IgnoreLayer& top = stack.push("");
     add_ignore_file(top, IgnoreSource::extra, file_of(".first", "*.txt\n*.md\n"));
     add_ignore_file(top, IgnoreSource::extra, file_of(".second", "!*.md\n"));
@@ -65,11 +67,11 @@ TEST(IgnoreStack, PrecedenceOfSourcesLayersAndFiles) {
     add_ignore_file(deeper, IgnoreSource::gitignore, file_of("a/.gitignore", "!*.txt\n!*.py\n"));
     add_ignore_file(deeper, IgnoreSource::local_exclude, file_of("a/.git/info/exclude", "!*.cfg\n"));
 
-    EXPECT_EQ(why(decide(stack.deepest(), "a/x.txt", false)), ".first:1 *.txt");
-    EXPECT_EQ(why(decide(stack.deepest(), "a/x.md", false)), ".second:1 !*.md");
-    EXPECT_EQ(why(decide(stack.deepest(), "a/x.py", false)), "a/.gitignore:2 !*.py");
-    EXPECT_EQ(why(decide(stack.deepest(), "a/x.cfg", false)), "a/.git/info/exclude:1 !*.cfg");
-    EXPECT_EQ(why(decide(&top, "x.cfg", false)), ".git/info/exclude:2 *.cfg");
+    EXPECT_EQ(why(decide(stack.deepest(), "a/x.txt", false, budget)), ".first:1 *.txt");
+    EXPECT_EQ(why(decide(stack.deepest(), "a/x.md", false, budget)), ".second:1 !*.md");
+    EXPECT_EQ(why(decide(stack.deepest(), "a/x.py", false, budget)), "a/.gitignore:2 !*.py");
+    EXPECT_EQ(why(decide(stack.deepest(), "a/x.cfg", false, budget)), "a/.git/info/exclude:1 !*.cfg");
+    EXPECT_EQ(why(decide(&top, "x.cfg", false, budget)), ".git/info/exclude:2 *.cfg");
 }
 
 TEST(IgnoreStack, FilesWithoutRulesAreNotKept) {
@@ -87,20 +89,47 @@ TEST(IgnoreStack, FilesWithoutRulesAreNotKept) {
 // directory, and a re-included directory keeps its files.
 TEST(IgnoreStack, DirectoriesPassTheirVerdictsToThePathsBelow) {
     Stack stack;
+    IgnoreBudget budget;
     add_ignore_file(stack.push(""), IgnoreSource::gitignore, file_of(".gitignore", "build/\n*.txt\n"));
     add_ignore_file(stack.push("build"), IgnoreSource::gitignore, file_of("build/.gitignore", "!x.py\n!keep/\n"));
 
     DirectoryVerdicts top = top_directory_verdicts(stack.layers[0].get());
-    DirectoryVerdicts build = enter_directory(top, "build", stack.layers[1].get());
-    DirectoryVerdicts keep = enter_directory(build, "build/keep", nullptr);
-    DirectoryVerdicts other = enter_directory(build, "build/other", nullptr);
+    DirectoryVerdicts build = enter_directory(top, "build", stack.layers[1].get(), budget);
+    DirectoryVerdicts keep = enter_directory(build, "build/keep", nullptr, budget);
+    DirectoryVerdicts other = enter_directory(build, "build/other", nullptr, budget);
 
-    EXPECT_EQ(why(decide_with_parents(build, "build/x.py", false)), "build/.gitignore:1 !x.py");
-    EXPECT_EQ(why(decide_with_parents(build, "build/y.py", false)), ".gitignore:1 build/");
-    EXPECT_EQ(why(decide_with_parents(other, "build/other/z.py", false)), ".gitignore:1 build/");
-    EXPECT_EQ(why(decide_with_parents(keep, "build/keep/z.txt", false)), "build/.gitignore:2 !keep/");
-    EXPECT_EQ(why(decide(stack.deepest(), "build/keep/z.txt", false)), ".gitignore:2 *.txt");
-    EXPECT_EQ(decide_with_parents(top, "src.py", false).verdict, Verdict::none);
+    EXPECT_EQ(why(decide_with_parents(build, "build/x.py", false, budget)), "build/.gitignore:1 !x.py");
+    EXPECT_EQ(why(decide_with_parents(build, "build/y.py", false, budget)), ".gitignore:1 build/");
+    EXPECT_EQ(why(decide_with_parents(other, "build/other/z.py", false, budget)), ".gitignore:1 build/");
+    EXPECT_EQ(why(decide_with_parents(keep, "build/keep/z.txt", false, budget)), "build/.gitignore:2 !keep/");
+    EXPECT_EQ(why(decide(stack.deepest(), "build/keep/z.txt", false, budget)), ".gitignore:2 *.txt");
+    EXPECT_EQ(decide_with_parents(top, "src.py", false, budget).verdict, Verdict::none);
+}
+
+// Once the call's matching work is spent, the file being matched and every
+// file consulted after it have no opinion, and each is named once.
+TEST(IgnoreStack, SpentBudgetCutsEveryFileItReaches) {
+    std::string hostile = "*.log\n";
+    // Each line holds every byte of the names below, so that only matching
+    // tells it fails.
+    for (int i = 0; i < 50; ++i) hostile += "*g*o*l*.*\n";
+    Stack stack;
+    add_ignore_file(stack.push(""), IgnoreSource::gitignore, file_of(".gitignore", hostile));
+    add_ignore_file(stack.push("a"), IgnoreSource::gitignore, file_of("a/.gitignore", "*.py\n"));
+
+    IgnoreBudget plenty;
+    EXPECT_EQ(why(decide(stack.deepest(), "a/x.log", false, plenty)), ".gitignore:1 *.log");
+    EXPECT_TRUE(plenty.cut.empty());
+
+    IgnoreBudget budget;
+    budget.match.remaining = 100;
+    EXPECT_EQ(decide(stack.deepest(), "a/x.log", false, budget).verdict, Verdict::none);
+    EXPECT_EQ(budget.match.remaining, 0u);
+    EXPECT_EQ(decide(stack.deepest(), "a/x.py", false, budget).verdict, Verdict::none);
+    EXPECT_EQ(decide(stack.deepest(), "a/y.py", false, budget).verdict, Verdict::none);
+    std::vector<std::string> cut;
+    for (const IgnoreFile* file : budget.cut) cut.push_back(file->path);
+    EXPECT_EQ(cut, (std::vector<std::string>{".gitignore", "a/.gitignore"}));
 }
 
 }  // namespace

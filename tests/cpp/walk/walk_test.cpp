@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -22,11 +23,12 @@ struct WalkOptions {
     bool follow_symlinks = false;
     std::vector<std::string> extra_ignore_files = {};
     std::optional<std::uint64_t> max_depth = std::nullopt;
+    std::uint64_t match_budget = gitignore::kCallMatchBudget;
 };
 
 std::unique_ptr<FileSet> walk(const std::filesystem::path& root, const WalkOptions& options = {}) {
     return walk_scan_root(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
-                          options.max_depth);
+                          options.max_depth, options.match_budget);
 }
 
 std::vector<std::string> paths(const FileSet& files) {
@@ -61,6 +63,19 @@ TEST(WalkRoot, RecordsHiddenFilesAndReadsThroughTheSet) {
     EXPECT_EQ(file_set_read(*files, "src/app.py"), std::string(1000, 'a'));
     EXPECT_TRUE(files->problems.empty());
     EXPECT_FALSE(files->content_omitted);
+}
+
+// A root given through a link that is re-pointed after the walk: reads
+// still come from the tree that was listed.
+TEST(WalkRoot, ReadsStayInTheTreeThatWasWalked) {
+    TempTree tree;
+    tree.write("first/pyproject.toml", "first");
+    tree.write("second/pyproject.toml", "second");
+    tree.link("root", "first");
+    const auto files = walk(tree.path("root"));
+    std::filesystem::remove(tree.path("root"));
+    tree.link("root", "second");
+    EXPECT_EQ(file_set_read(*files, "pyproject.toml"), "first");
 }
 
 TEST(WalkBudget, MaxFilesKeepsTheFirstInWalkOrder) {
@@ -160,15 +175,30 @@ TEST(WalkIgnore, LfsPointerGitignoreIsReportedButKept) {
     EXPECT_TRUE(files->content_omitted);
 }
 
-TEST(WalkIgnore, OversizedGitignoreIsRecordedButNotUsed) {
+// An ignore file that exists but cannot be used leaves its directory
+// without its rules: the file is recorded, and the result says so.
+TEST(WalkIgnore, OversizedOrUnreadableIgnoreFilesAreReported) {
     TempTree tree;
     std::string rules;
     while (rules.size() <= kMaxDiskFileBytes) rules += "*.py\n";
     tree.write(".gitignore", rules);
     tree.write("a.py");
-    const auto files = walk(tree.root());
-    EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.py"}));
-    EXPECT_TRUE(files->problems.empty());
+    tree.write(".git/info/exclude", rules);
+    tree.write("locked/.extra", "*.py\n");
+    tree.write("locked/b.py");
+    std::filesystem::permissions(tree.path("locked/.extra"), std::filesystem::perms::none);
+    // A process that may override permissions reads it all the same.
+    const bool permissions_bind = !std::ifstream(tree.path("locked/.extra")).is_open();
+    const auto files = walk(tree.root(), {.extra_ignore_files = {".extra"}});
+    const std::string too_large = "ignore file is larger than 2097152 bytes; its rules were not applied";
+    std::vector<FileProblem> expected{{".gitignore", too_large}, {".git/info/exclude", too_large}};
+    Paths kept{".gitignore", "a.py", "locked/.extra"};
+    if (permissions_bind) {
+        expected.push_back({"locked/.extra", "ignore file cannot be read: Permission denied; its rules were not applied"});
+        kept.push_back("locked/b.py");
+    }
+    EXPECT_EQ(paths(*files), kept);
+    EXPECT_EQ(files->problems, expected);
     EXPECT_EQ(file_set_read(*files, ".gitignore"), std::nullopt);
     EXPECT_TRUE(files->content_omitted);
 }
@@ -184,9 +214,24 @@ TEST(WalkIgnore, GigabyteFilesAreNeverReadWhole) {
     tree.write("sub/a.py");
     const auto files = walk(tree.root());
     EXPECT_EQ(paths(*files), (Paths{"blob.bin", "sub/.gitignore", "sub/a.py"}));
-    EXPECT_TRUE(files->problems.empty());
+    ASSERT_EQ(files->problems.size(), 1u);
+    EXPECT_EQ(files->problems[0].path, "sub/.gitignore");
     EXPECT_EQ(file_set_read(*files, "blob.bin"), std::nullopt);
     EXPECT_TRUE(files->content_omitted);
+}
+
+// Rules that cost more than the call may spend: the file is named, and the
+// rules it could no longer apply ignore nothing.
+TEST(WalkIgnore, MatchingBudgetCutsHostileRules) {
+    TempTree tree;
+    std::string rules = "*.log\n";
+    for (int i = 0; i < 200; ++i) rules += "*g*o*l*.*\n";
+    tree.write(".gitignore", rules);
+    for (const char* p : {"a.log", "b.py", "c.log"}) tree.write(p);
+    EXPECT_EQ(paths(*walk(tree.root())), (Paths{".gitignore", "b.py"}));
+    const auto files = walk(tree.root(), {.match_budget = 100});
+    EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.log", "b.py", "c.log"}));
+    EXPECT_EQ(files->problems, (std::vector<FileProblem>{{".gitignore", std::string(kIgnoreRulesCut)}}));
 }
 
 TEST(WalkLinks, NotFollowedByDefault) {
@@ -211,7 +256,9 @@ TEST(WalkLinks, FollowedInsideTheRootOnly) {
     const auto files = walk(tree.path("root"), {.follow_symlinks = true});
     EXPECT_EQ(paths(*files), (Paths{"dir-link/a.txt", "file-link", "other/b.txt", "real/a.txt", "zz-link/b.txt"}));
     EXPECT_EQ(file_set_read(*files, "file-link"), "abcd");
-    EXPECT_TRUE(files->problems.empty());
+    const std::string escapes = "symlink target escapes the scan root";
+    EXPECT_EQ(files->problems,
+              (std::vector<FileProblem>{{"absolute-out", escapes}, {"out-dir", escapes}, {"out-file", escapes}}));
 }
 
 TEST(WalkLinks, BrokenLinksAndLoopsAreReportedNotFollowed) {
