@@ -23,7 +23,6 @@
 #include "fileset/file_problem.h"
 #include "fileset/path_map.h"
 #include "fileset/script_pattern.h"
-#include "gitignore/ignore_stack.h"
 #include "model/records.h"
 
 namespace vossik {
@@ -175,12 +174,17 @@ std::optional<std::string> check_normalized_path(std::string_view path);
 // and `contents` in the order supplied (a path given twice keeps the later
 // content); input that is already in path order is not sorted again. The
 // set views the texts of both, which must outlive it. Touches no Python
-// object, so it runs without the interpreter lock. `match_budget` bounds
-// the work of matching ignore rules (tests lower it).
+// object, so it runs without the interpreter lock.
 std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
     std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
-    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth,
-    std::uint64_t match_budget = gitignore::kCallMatchBudget);
+    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth);
+
+// The same with another bound on the work of matching ignore rules than the
+// one every call has (tests lower it).
+std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
+    std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
+    std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
+    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth, std::uint64_t match_budget);
 
 }  // namespace vossik

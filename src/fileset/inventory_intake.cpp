@@ -272,4 +272,12 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     return files;
 }
 
+std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
+    std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
+    std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
+    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth) {
+    return build_inventory_file_set(std::move(entries), std::move(contents), std::move(script_patterns), max_files,
+                                    max_file_bytes, max_depth, gitignore::kCallMatchBudget);
+}
+
 }  // namespace vossik

@@ -12,6 +12,7 @@
 
 #include "base/utf8.h"
 #include "fileset/pruned_directories.h"
+#include "gitignore/ignore_stack.h"
 #include "walk/detail/directory.h"
 #include "walk/detail/ignore_files.h"
 
@@ -393,6 +394,13 @@ std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::
     walk.run();
     files->inventory.restore_order();
     return files;
+}
+
+std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
+                                        bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
+                                        std::optional<std::uint64_t> max_depth) {
+    return walk_scan_root(root, max_files, follow_symlinks, extra_ignore_files, max_depth,
+                          gitignore::kCallMatchBudget);
 }
 
 }  // namespace vossik

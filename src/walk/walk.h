@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fileset/file_set.h"
-#include "gitignore/ignore_stack.h"
 
 namespace vossik {
 
@@ -20,10 +19,14 @@ namespace vossik {
 // names in `extra_ignore_files` and the local exclude file of a directory
 // holding ".git" are honoured; tool, cache and environment directories are
 // pruned before they are listed; nothing outside `root` is ever entered.
-// `match_budget` bounds the work of matching ignore rules (tests lower it).
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth,
-                                        std::uint64_t match_budget = gitignore::kCallMatchBudget);
+                                        std::optional<std::uint64_t> max_depth);
+
+// The same with another bound on the work of matching ignore rules than the
+// one every call has (tests lower it).
+std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
+                                        bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
+                                        std::optional<std::uint64_t> max_depth, std::uint64_t match_budget);
 
 }  // namespace vossik

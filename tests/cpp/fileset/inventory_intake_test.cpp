@@ -31,7 +31,7 @@ struct Intake {
     std::vector<std::string> patterns;
     std::optional<std::uint64_t> max_depth;
     std::uint64_t max_file_bytes = 1000;
-    std::uint64_t match_budget = gitignore::kCallMatchBudget;
+    std::optional<std::uint64_t> match_budget;  // the bound every call has when none
 };
 
 // The built set, which shares ownership of the texts it views.
@@ -43,8 +43,11 @@ std::variant<std::shared_ptr<FileSet>, std::string> build(Intake intake) {
     for (const auto& [path, bytes] : texts->contents) {
         contents.push_back({path, bytes ? std::optional<std::string_view>(*bytes) : std::nullopt});
     }
-    auto built = build_inventory_file_set(std::move(entries), std::move(contents), texts->patterns, std::nullopt,
-                                          texts->max_file_bytes, texts->max_depth, texts->match_budget);
+    auto built = texts->match_budget
+                     ? build_inventory_file_set(std::move(entries), std::move(contents), texts->patterns, std::nullopt,
+                                                texts->max_file_bytes, texts->max_depth, *texts->match_budget)
+                     : build_inventory_file_set(std::move(entries), std::move(contents), texts->patterns, std::nullopt,
+                                                texts->max_file_bytes, texts->max_depth);
     if (auto* message = std::get_if<std::string>(&built)) return std::move(*message);
     struct Owner {
         std::shared_ptr<Intake> texts;

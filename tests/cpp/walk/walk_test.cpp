@@ -23,12 +23,16 @@ struct WalkOptions {
     bool follow_symlinks = false;
     std::vector<std::string> extra_ignore_files = {};
     std::optional<std::uint64_t> max_depth = std::nullopt;
-    std::uint64_t match_budget = gitignore::kCallMatchBudget;
+    std::optional<std::uint64_t> match_budget = std::nullopt;  // the bound every call has
 };
 
 std::unique_ptr<FileSet> walk(const std::filesystem::path& root, const WalkOptions& options = {}) {
+    if (!options.match_budget) {
+        return walk_scan_root(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
+                              options.max_depth);
+    }
     return walk_scan_root(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
-                          options.max_depth, options.match_budget);
+                          options.max_depth, *options.match_budget);
 }
 
 std::vector<std::string> paths(const FileSet& files) {
