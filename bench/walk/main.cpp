@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     std::uint64_t digest = 14695981039346656037ULL;  // FNV-1a over every path and its end
     const auto recorded = vossik::walk_scan_root(argv[1], std::nullopt, false, {}, std::nullopt);
     for (const auto& [path, size] : recorded->inventory) {
-        for (const char c : path + '\n') digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        for (const char c : path) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        digest = (digest ^ static_cast<unsigned char>('\n')) * 1099511628211ULL;
     }
     std::printf("files %zu problems %zu seconds %.6f digest %016llx\n", files, problems, best,
                 static_cast<unsigned long long>(digest));
