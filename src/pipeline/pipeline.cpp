@@ -7,7 +7,7 @@
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/assembly/assembly.h"
 #include "ecosystems/python/analysis/python_analysis.h"
-#include "pipeline/node_detection.h"
+#include "ecosystems/node/node_detection.h"
 #include "pipeline/workspace_summary.h"
 
 namespace vossik {
@@ -74,8 +74,7 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
     }
     const bool found_something = !python_records.empty() || !node_findings.projects.empty();
 
-    // Node projects join the applications here once Node detection exists.
-    std::vector<Application> applications = assemble_applications(std::move(python_records));
+    std::vector<Application> applications = assemble_applications(std::move(python_records), node_findings);
 
     if (summary.workspace) summary.workspace->virtual_root = !has_application_dir(applications, ".");
 
@@ -98,6 +97,9 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
     result.workspace = std::move(summary.workspace);
     result.applications = std::move(applications);
     result.diagnostics = std::move(diagnostics);
+    // Workspace members left unmatched by the expansion budget are reported
+    // as a problem; the answer is not complete without them.
+    if (node_findings.expansion_cut) result.completeness = "partial";
     return result;
 }
 

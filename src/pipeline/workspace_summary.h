@@ -6,7 +6,7 @@
 
 #include "fileset/file_set.h"
 #include "model/records.h"
-#include "pipeline/node_detection.h"
+#include "ecosystems/node/node_detection.h"
 
 namespace vossik {
 

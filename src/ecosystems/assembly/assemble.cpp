@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "diagnostics/diagnostics.h"
@@ -6,15 +7,22 @@
 
 namespace vossik {
 
-std::vector<Application> assemble_applications(std::vector<PythonAppRecord> python_records) {
+std::vector<Application> assemble_applications(std::vector<PythonAppRecord> python_records,
+                                               const NodeFindings& node_findings) {
     std::vector<Application> applications;
     for (PythonAppRecord& record : python_records) {
         // A uv workspace root without a [project] table only groups members.
         if (record.is_application) applications.push_back(application_from_python_record(std::move(record)));
     }
-    // Node projects join here, in project order, once Node detection reports
-    // them; each joined or created application then goes through
-    // finish_joined_application.
+    // Directories are unique on both sides, so a project can only join a
+    // Python application, never one that another project created.
+    std::unordered_map<std::string, std::size_t> python_by_dir;
+    for (std::size_t i = 0; i < applications.size(); ++i) python_by_dir.emplace(applications[i].application_dir, i);
+    for (const NodeProjectRecord& project : node_findings.projects) {
+        const auto joined = python_by_dir.find(project.dir);
+        merge_node_project(applications, joined == python_by_dir.end() ? nullptr : &applications[joined->second],
+                           project);
+    }
     settle_application_list(applications);
     return applications;
 }

@@ -1,17 +1,11 @@
 // The assembly of applications: what the ecosystems found becomes the final
 // list of Application records. This is where a record turns into an
 // application or not, where technologies get their kind, role and
-// confidence, where evidence is ordered and de-duplicated, and where an
-// application without a primary technology is dropped. It reads no file and
-// keeps no state; it takes the ecosystems' records over and moves what it
+// confidence, where a Node project joins the application of its directory or
+// becomes one of its own, where evidence is ordered and de-duplicated, and
+// where an application without a primary technology is dropped. It reads no
+// file and keeps no state; it takes the Python records over and moves what it
 // keeps, since declarations can number in the hundreds of thousands.
-//
-// Node projects are not detected yet. They will join the list between the
-// Python applications and the survival rule: each project merges into the
-// application of its directory or becomes one of its own (through
-// `merge_technology`, `make_build_script` and the other shared rules below),
-// then `finish_joined_application` settles the target's orders, evidence and
-// diagnostics. `assemble_applications` marks the place.
 #pragma once
 
 #include <optional>
@@ -20,21 +14,39 @@
 #include <string_view>
 #include <vector>
 
+#include "ecosystems/node/node_detection.h"
 #include "ecosystems/python/python_app.h"
 #include "model/records.h"
 
 namespace vossik {
 
-// The whole assembly over the Python records: one application per record
-// that is an application, then the survivors (those with a primary
-// technology) sorted by application_dir.
-[[nodiscard]] std::vector<Application> assemble_applications(std::vector<PythonAppRecord> python_records);
+// The whole assembly: one application per Python record that is an
+// application, then every Node project merged in project order, then the
+// survivors (those with a primary technology) sorted by application_dir.
+[[nodiscard]] std::vector<Application> assemble_applications(std::vector<PythonAppRecord> python_records,
+                                                             const NodeFindings& node_findings);
 
 // The application of one Python record: the "python" language technology and
 // one primary framework technology per framework name, the entrypoint of the
 // first finding that has one, the record's and the findings' diagnostics in
 // the common order without repeats, and the rest of the record.
 [[nodiscard]] Application application_from_python_record(PythonAppRecord record);
+
+// Merges one Node project into `target`, the application of its directory
+// (null when there is none), or else appends a new application for it to
+// `applications` when it has a meta-framework or is a standalone Vite
+// project; otherwise the project contributes nothing.
+void merge_node_project(std::vector<Application>& applications, Application* target,
+                        const NodeProjectRecord& project);
+
+// One evidence record per Node evidence string, in their order: config and
+// marker paths as marker files, declarations as "dependency-declared" at the
+// package.json, other paths as marker files at themselves.
+[[nodiscard]] std::vector<Evidence> build_evidence_list(const std::vector<std::string>& evidence,
+                                                        std::string_view manifest_path);
+
+// The technologies of kind "framework".
+[[nodiscard]] std::vector<NodeTechnology> collect_framework_technologies(const std::vector<NodeTechnology>& technologies);
 
 // Removes every application without a "primary" technology and sorts the
 // rest by application_dir (stable).
@@ -88,9 +100,12 @@ void order_and_dedup_evidence(std::vector<Evidence>& evidence);
 // declaration's raw text and group as detail.
 [[nodiscard]] std::vector<Evidence> collect_cross_inertia_evidence(const std::vector<DependencySet>& dependencies);
 
-// The argument vector of a build script command: the command split at
-// Unicode white space, empty words dropped. Absent when the command holds a
-// shell metacharacter (its meaning would depend on a shell) or no word.
+// The argument vector of a build script command: the command split into
+// words at blanks and tabs. Absent whenever a shell would run something other
+// than those words: a shell metacharacter, white space other than blank and
+// tab (a shell does not split there), a first word that assigns a variable
+// ("NODE_ENV=production vite build"), a word holding "*", "?" or "[", or a
+// word beginning with "~" or "#"; also absent for a command of no word.
 [[nodiscard]] std::optional<std::vector<std::string>> build_script_argv(std::string_view command);
 
 // The build script named "build" of a manifest: its command with the argument

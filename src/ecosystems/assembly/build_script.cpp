@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "base/white_space.h"
@@ -5,19 +6,56 @@
 
 namespace vossik {
 
+namespace {
+
+bool is_shell_blank(char c) { return c == ' ' || c == '\t'; }
+
+// "NAME=value" as a shell reads a first word: the command then runs with
+// NAME set in its environment, and NAME=value is not the program.
+bool is_assignment(std::string_view word) {
+    const std::size_t equals = word.find('=');
+    if (equals == 0 || equals == std::string_view::npos) return false;
+    const auto name_char = [](char c) {
+        return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    };
+    const std::string_view name = word.substr(0, equals);
+    return !(name[0] >= '0' && name[0] <= '9') && std::all_of(name.begin(), name.end(), name_char);
+}
+
+// A word that a shell would rewrite: pathname patterns, a tilde to expand,
+// or the start of a comment.
+bool shell_rewrites(std::string_view word) {
+    return word.find_first_of("*?[") != std::string_view::npos || word.starts_with('~') || word.starts_with('#');
+}
+
+// White space that a shell does not split at, so the words would differ.
+bool has_other_white_space(std::string_view command) {
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        if (!is_shell_blank(command[i]) && unicode_white_space_length(command, i) != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> build_script_argv(std::string_view command) {
     // A metacharacter means pipes, redirections, substitutions or quoting: the
     // words alone would run something other than what the shell would.
     if (command.find_first_of(kShellMetacharacters) != std::string_view::npos) return std::nullopt;
+    if (has_other_white_space(command)) return std::nullopt;
     std::vector<std::string> argv;
-    std::string_view rest = command;
-    while (true) {
-        rest = trim_leading_unicode_white_space(rest);
-        if (rest.empty()) break;
-        std::size_t end = 1;
-        while (end < rest.size() && unicode_white_space_length(rest, end) == 0) ++end;
-        argv.emplace_back(rest.substr(0, end));
-        rest.remove_prefix(end);
+    std::size_t start = 0;
+    while (start < command.size()) {
+        if (is_shell_blank(command[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < command.size() && !is_shell_blank(command[end])) ++end;
+        const std::string_view word = command.substr(start, end - start);
+        if (shell_rewrites(word) || (argv.empty() && is_assignment(word))) return std::nullopt;
+        argv.emplace_back(word);
+        start = end;
     }
     if (argv.empty()) return std::nullopt;
     return argv;

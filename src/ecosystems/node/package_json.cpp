@@ -67,6 +67,14 @@ void read_workspace_patterns(const json::Document& document, const json::Value& 
 
 }  // namespace
 
+std::array<DependencySection, 3> dependency_sections(const PackageJson& package_json) {
+    return {{
+        {"dependencies", &package_json.dependencies},
+        {"devDependencies", &package_json.dev_dependencies},
+        {"optionalDependencies", &package_json.optional_dependencies},
+    }};
+}
+
 std::optional<std::string> read_optional_string_field(const json::Document& document,
                                                       const json::Value& object,
                                                       std::string_view key, std::string_view path,

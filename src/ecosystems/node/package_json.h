@@ -2,6 +2,7 @@
 // fails: every fault becomes a problem and reading goes on.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,17 @@ struct PackageJson {
     // The root object has a "workspaces" key, whatever its value.
     bool declares_workspaces = false;
 };
+
+// One section of declared packages: "dependencies", "devDependencies" or
+// "optionalDependencies", with its entries.
+struct DependencySection {
+    std::string_view name;
+    const std::map<std::string, std::string>* entries;
+};
+
+// The three sections in the order in which declarations are looked up and
+// listed.
+[[nodiscard]] std::array<DependencySection, 3> dependency_sections(const PackageJson& package_json);
 
 // `path` is the file's repository-relative path; problems are appended in
 // the order the faults are met.

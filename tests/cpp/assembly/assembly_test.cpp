@@ -63,7 +63,7 @@ TEST(PythonApplication, DjangoProject) {
     django.python.version_pins = {{".python-version", "3.12"}};
     django.diagnostics = {make_literal_diagnostic(kVX300.code, kVX300.severity, kVX300.message_template, ".")};
 
-    const std::vector<Application> applications = assemble_applications(std::vector{django});
+    const std::vector<Application> applications = assemble_applications(std::vector{django}, {});
     ASSERT_EQ(applications.size(), 1u);
     const Application& application = applications[0];
     EXPECT_EQ(application.application_dir, ".");
@@ -141,12 +141,12 @@ TEST(AssembleApplications, SurvivalAndOrder) {
     const std::vector<PythonAppRecord> records{record("web", {"flask"}), workspace_root, no_framework,
                                                record("api", {"fastapi"}), record("api/v2", {"django"}),
                                                record("api-gw", {"flask"})};
-    EXPECT_EQ(dirs(assemble_applications(records)), (std::vector<std::string>{"api", "api-gw", "api/v2", "web"}));
-    EXPECT_TRUE(assemble_applications(std::vector{no_framework}).empty());
-    EXPECT_TRUE(assemble_applications({}).empty());
+    EXPECT_EQ(dirs(assemble_applications(records, {})), (std::vector<std::string>{"api", "api-gw", "api/v2", "web"}));
+    EXPECT_TRUE(assemble_applications(std::vector{no_framework}, {}).empty());
+    EXPECT_TRUE(assemble_applications({}, {}).empty());
 
     std::vector<PythonAppRecord> with_root{record("b", {"flask"}), record(".", {"flask"})};
-    EXPECT_EQ(dirs(assemble_applications(with_root)), (std::vector<std::string>{".", "b"}));
+    EXPECT_EQ(dirs(assemble_applications(with_root, {})), (std::vector<std::string>{".", "b"}));
 }
 
 TEST(MergeTechnology, JoinsByNameAndKind) {
@@ -199,9 +199,24 @@ TEST(BuildScriptArgv, SplitsOnlyShellFreeCommands) {
     const std::vector<Case> cases{
         {"vite build --mode production", Argv{{"vite", "build", "--mode", "production"}}},
         {"  next   build\t", Argv{{"next", "build"}}},
-        {"astro\xE3\x80\x80" "build\xC2\xA0--silent", Argv{{"astro", "build", "--silent"}}},  // U+3000, U+00A0
-        {"vite\xE2\x80\x83" "build", Argv{{"vite", "build"}}},                              // U+2003
         {"caf\xC3\xA9 build", Argv{{"caf\xC3\xA9", "build"}}},
+        {"vite build --mode=production", Argv{{"vite", "build", "--mode=production"}}},
+        {"vite build --outDir dist/~x a#b", Argv{{"vite", "build", "--outDir", "dist/~x", "a#b"}}},
+        {"=x vite", Argv{{"=x", "vite"}}},  // not a variable name, so the program
+        {"1X=y vite", Argv{{"1X=y", "vite"}}},
+        // A shell splits only at blanks and tabs: to it these are one word.
+        {"astro\xE3\x80\x80" "build\xC2\xA0--silent", std::nullopt},  // U+3000, U+00A0
+        {"vite\xE2\x80\x83" "build", std::nullopt},                    // U+2003
+        {"vite\x0B" "build", std::nullopt},
+        {"vite\x0C" "build", std::nullopt},
+        // Words that a shell rewrites before running the program.
+        {"NODE_ENV=production vite build", std::nullopt},
+        {"_x=1 vite build", std::nullopt},
+        {"eslint src/*.ts", std::nullopt},
+        {"vite build --outDir out?", std::nullopt},
+        {"cp [ab].js dist", std::nullopt},
+        {"vite build --outDir ~/dist", std::nullopt},
+        {"vite build # fast", std::nullopt},
         {"", std::nullopt},
         {" \t\xE3\x80\x80 ", std::nullopt},
         {"tsc && vite build", std::nullopt},

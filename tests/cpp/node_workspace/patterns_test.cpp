@@ -188,3 +188,32 @@ TEST(WorkspacePatterns, OnePathAgainstOnePattern) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkspacePatterns, SharedMatchBudget) {
+    const Texts candidates{"apps/a", "apps/b", "libs/c"};
+    // Each compiled pattern costs one test per candidate plus one.
+    vossik::WorkspaceMatchBudget budget{9};
+    const auto first = expand_node_workspace_members({"apps/*", "{libs,tools}/*", "!apps/b"}, candidates, budget);
+    // What was matched before the budget ran out stays; the exclusion that
+    // could not be tested removes nothing.
+    EXPECT_EQ(first.members, (Texts{"apps/a", "apps/b", "libs/c"}));
+    EXPECT_EQ(first.untested, (Texts{"{libs,tools}/*", "!apps/b"}));
+    // Untested patterns are not reported as matching nothing.
+    EXPECT_TRUE(first.unmatched.empty());
+    EXPECT_EQ(budget.tests_left, 1u);
+
+    // What is left carries over to the next root of the same detection.
+    const auto second = expand_node_workspace_members({"x/*"}, candidates, budget);
+    EXPECT_EQ(second.untested, Texts{"x/*"});
+    EXPECT_TRUE(second.members.empty() && second.unmatched.empty());
+
+    vossik::WorkspaceMatchBudget enough{12};
+    const auto whole = expand_node_workspace_members({"apps/*", "!apps/b"}, candidates, enough);
+    EXPECT_EQ(whole.members, Texts{"apps/a"});
+    EXPECT_TRUE(whole.untested.empty());
+    EXPECT_EQ(enough.tests_left, 4u);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "ecosystems/node/workspace/patterns.h"
 
 #include <algorithm>
+#include <limits>
 #include <variant>
 
 #include "base/repo_path.h"
@@ -99,11 +100,32 @@ void filter_workspace_globs(const glob::Glob& glob, const std::vector<std::strin
 
 WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>& patterns,
                                                  const std::vector<std::string>& candidates) {
+    WorkspaceMatchBudget budget;
+    return expand_node_workspace_members(patterns, candidates, budget);
+}
+
+WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>& patterns,
+                                                 const std::vector<std::string>& candidates,
+                                                 WorkspaceMatchBudget& budget) {
     WorkspaceExpansion expansion;
     std::set<std::string> included;
     std::set<std::string> excluded;
     std::size_t extra_expansions_left = kMaxExtraBraceExpansionsPerRoot;
+    std::size_t candidate_bytes = 0;
+    for (const auto& candidate : candidates) candidate_bytes += std::max<std::size_t>(candidate.size(), 1);
+    const auto cost_of = [&](const std::string& glob) {
+        const std::size_t fixed = candidates.size() + 1;
+        if (glob.size() != 0 && candidate_bytes > std::numeric_limits<std::size_t>::max() / glob.size()) {
+            return std::numeric_limits<std::size_t>::max();
+        }
+        return fixed + glob.size() * candidate_bytes / kGlobTestBytes;
+    };
+    bool spent = false;
     for (const auto& raw : patterns) {
+        if (spent) {
+            expansion.untested.push_back(raw);
+            continue;
+        }
         const bool exclusion = raw.starts_with('!');
         const TextOrError body =
             normalize_workspace_pattern(std::string_view(raw).substr(exclusion ? 1 : 0));
@@ -124,6 +146,12 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
         } else {
             extra_expansions_left -= expanded->size() - 1;
             for (const auto& text : *expanded) {
+                const std::size_t cost = cost_of(text);
+                if (budget.tests_left < cost) {
+                    spent = true;
+                    break;
+                }
+                budget.tests_left -= cost;
                 auto compiled = glob::compile_glob(text);
                 if (const auto* error = std::get_if<glob::GlobError>(&compiled)) {
                     expansion.messages.push_back(invalid_glob_message(raw, glob::describe(*error)));
@@ -132,7 +160,11 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
                 filter_workspace_globs(std::get<glob::Glob>(compiled), candidates, matched);
             }
         }
-        if (!exclusion && matched.empty()) expansion.unmatched.push_back(raw);
+        if (spent) {
+            expansion.untested.push_back(raw);
+        } else if (!exclusion && matched.empty()) {
+            expansion.unmatched.push_back(raw);
+        }
         (exclusion ? excluded : included).merge(matched);
     }
     for (const auto& directory : included) {

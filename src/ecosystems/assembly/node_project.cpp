@@ -1,0 +1,144 @@
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <utility>
+
+#include "diagnostics/diagnostics.h"
+#include "ecosystems/assembly/assembly.h"
+
+namespace vossik {
+
+namespace {
+
+Evidence node_evidence(std::string_view text, std::string_view manifest_path) {
+    const auto at = [&](std::string_view kind, std::string_view path) {
+        return Evidence{std::string(kind), std::string(path), std::nullopt, std::string(text)};
+    };
+    constexpr std::string_view config = "config:";
+    constexpr std::string_view marker = "marker:";
+    if (text.starts_with(config)) return at("marker-file", text.substr(config.size()));
+    if (text.starts_with(marker)) return at("marker-file", text.substr(marker.size()));
+    if (text.starts_with("script:")) return at("build-script", manifest_path);
+    // "devDependencies:..." and "optionalDependencies:..." contain this.
+    if (text.find("Dependencies:") != std::string_view::npos) return at("dependency-declared", manifest_path);
+    if (text.starts_with("dependencies:") || text.starts_with("dependency:")) {
+        return at("dependency-declared", manifest_path);
+    }
+    if (text.find_first_of("/.") != std::string_view::npos) return at("marker-file", text);
+    return at("marker-file", manifest_path);
+}
+
+// The published form of a Node technology: "solid-js" is "solid", and the UI
+// libraries are "ui-framework"s.
+Technology technology_from_node(const NodeTechnology& node, std::string_view role, std::string_view manifest_path) {
+    Technology technology;
+    technology.name = node.name == "solid-js" ? "solid" : node.name;
+    technology.kind = node.kind == "ui" ? "ui-framework" : node.kind;
+    technology.role = std::string(role);
+    technology.confidence = "high";
+    technology.evidence = build_evidence_list(node.evidence, manifest_path);
+    return technology;
+}
+
+DependencySet node_dependency_set(const NodeProjectRecord& project) {
+    DependencySet set;
+    set.ecosystem = "node";
+    if (const auto& decided = project.package_manager.decided) {
+        set.package_manager = decided->manager;
+        set.package_manager_version = decided->version;
+    }
+    set.manifests = {{project.manifest_path, "package-json"}};
+    for (const auto& [section, entries] : dependency_sections(project.package_json)) {
+        for (const auto& [name, version] : *entries) {
+            DeclaredDep dep;
+            dep.name = name;
+            dep.raw = name + "@" + version;
+            dep.specifier = version;
+            dep.group = std::string(section);
+            dep.source.path = project.manifest_path;
+            set.declared.push_back(std::move(dep));
+        }
+    }
+    std::stable_sort(set.declared.begin(), set.declared.end(), [](const DeclaredDep& a, const DeclaredDep& b) {
+        return std::tie(a.group, a.name) < std::tie(b.group, b.name);
+    });
+    return set;
+}
+
+const NodeTechnology* find_node_technology(const std::vector<NodeTechnology>& technologies, std::string_view name) {
+    const auto found = std::find_if(technologies.begin(), technologies.end(),
+                                    [&](const NodeTechnology& technology) { return technology.name == name; });
+    return found == technologies.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::vector<Evidence> build_evidence_list(const std::vector<std::string>& evidence, std::string_view manifest_path) {
+    std::vector<Evidence> built;
+    built.reserve(evidence.size());
+    for (const std::string& text : evidence) built.push_back(node_evidence(text, manifest_path));
+    return built;
+}
+
+std::vector<NodeTechnology> collect_framework_technologies(const std::vector<NodeTechnology>& technologies) {
+    std::vector<NodeTechnology> frameworks;
+    std::copy_if(technologies.begin(), technologies.end(), std::back_inserter(frameworks),
+                 [](const NodeTechnology& technology) { return technology.kind == "framework"; });
+    return frameworks;
+}
+
+void merge_node_project(std::vector<Application>& applications, Application* joined,
+                        const NodeProjectRecord& project) {
+    const bool has_framework = !collect_framework_technologies(project.technologies).empty();
+    // A project without a framework of its own still describes the
+    // application of its directory, but does not make one.
+    const bool makes_application = has_framework || project.vite.standalone;
+    if (joined == nullptr) {
+        if (!makes_application) return;
+        Application created;
+        created.application_dir = project.dir;
+        created.name = project.package_json.name;
+        joined = &applications.emplace_back(std::move(created));
+    }
+    Application& target = *joined;
+
+    target.node = NodeInfo{project.package_json.engines_node, project.version_pins};
+    const bool had_primary = has_primary_technology(target.technologies);
+    if (project.package_json.name && (!target.name || (!had_primary && makes_application))) {
+        target.name = project.package_json.name;
+    }
+
+    for (const NodeTechnology& node : project.technologies) {
+        // Inertia is published only as "cross-inertia", with its Python side.
+        if (node.name == "inertia") continue;
+        const bool primary = node.kind == "framework" ||
+                             (node.name == "vite" && project.vite.standalone && !has_framework && !had_primary);
+        merge_technology(target.technologies,
+                         technology_from_node(node, primary ? "primary" : "supporting", project.manifest_path));
+    }
+
+    std::vector<Evidence> python_side = collect_cross_inertia_evidence(target.dependencies);
+    if (!python_side.empty() && project.inertia.any) {
+        Technology cross{"cross-inertia", "integration", "supporting", "high", {}};
+        if (const NodeTechnology* inertia = find_node_technology(project.technologies, "inertia")) {
+            cross.evidence = build_evidence_list(inertia->evidence, project.manifest_path);
+        }
+        std::move(python_side.begin(), python_side.end(), std::back_inserter(cross.evidence));
+        merge_technology(target.technologies, std::move(cross));
+    }
+
+    DependencySet dependencies = node_dependency_set(project);
+    if (const auto build = project.package_json.scripts.find("build"); build != project.package_json.scripts.end()) {
+        target.build_scripts.push_back(make_build_script(build->second, dependencies.package_manager,
+                                                         dependencies.package_manager_version, project.manifest_path));
+    }
+    target.dependencies.push_back(std::move(dependencies));
+
+    if (project.package_manager.candidates.size() > 1) {
+        target.diagnostics.push_back(ambiguous_node_package_manager_diagnostic(project.dir,
+                                                                               project.package_manager.candidates));
+    }
+    finish_joined_application(target);
+}
+
+}  // namespace vossik

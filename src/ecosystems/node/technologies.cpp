@@ -1,0 +1,217 @@
+#include "ecosystems/node/technologies.h"
+
+#include <algorithm>
+#include <array>
+
+#include "ecosystems/node/detail/paths.h"
+#include "ecosystems/node/workspace/text.h"
+
+namespace vossik {
+namespace {
+
+using node_detail::path_in;
+
+struct Declaration {
+    std::string_view package;
+    std::string_view technology;
+};
+
+constexpr std::array<Declaration, 6> kMetaFrameworks{{
+    {"astro", "astro"},
+    {"next", "nextjs"},
+    {"nuxt", "nuxt"},
+    {"@remix-run/dev", "remix"},
+    {"@solidjs/start", "solidstart"},
+    {"@sveltejs/kit", "sveltekit"},
+}};
+constexpr std::array<std::string_view, 3> kTanstackStartPackages{"@tanstack/react-start", "@tanstack/solid-start",
+                                                                 "@tanstack/start"};
+constexpr std::array<std::string_view, 4> kUiLibraries{"react", "vue", "svelte", "solid-js"};
+
+struct InertiaPackage {
+    std::string_view package;
+    std::string_view adapter;  // empty for the Vite plugin
+};
+constexpr std::array<InertiaPackage, 4> kInertiaPackages{{
+    {"@inertiajs/react", "react"},
+    {"@inertiajs/vue3", "vue3"},
+    {"@inertiajs/svelte", "svelte"},
+    {"@inertiajs/vite", ""},
+}};
+
+enum class SourceLanguage { none, typescript, javascript };
+
+// ".ts", ".tsx", ".mts", ".cts" and ".js", ".jsx", ".mjs", ".cjs", in any
+// ASCII letter case.
+SourceLanguage source_language(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.size() - dot < 3 || path.size() - dot > 4) return SourceLanguage::none;
+    char extension[3] = {};
+    for (std::size_t i = dot + 1; i < path.size(); ++i) extension[i - dot - 1] = ascii_lower(path[i]);
+    const std::string_view text(extension, path.size() - dot - 1);
+    if (text == "ts" || text == "tsx" || text == "mts" || text == "cts") return SourceLanguage::typescript;
+    if (text == "js" || text == "jsx" || text == "mjs" || text == "cjs") return SourceLanguage::javascript;
+    return SourceLanguage::none;
+}
+
+constexpr std::string_view kViteConfigPrefix = "vite.config.";
+
+// Evidence mostly arrives in order (owned paths come in inventory order), so
+// only the unsorted tail is sorted and merged in.
+void sort_unique(std::vector<std::string>& texts) {
+    const auto tail = std::is_sorted_until(texts.begin(), texts.end());
+    if (tail != texts.end()) {
+        std::sort(tail, texts.end());
+        std::inplace_merge(texts.begin(), tail, texts.end());
+    }
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+}
+
+// Both lists arrive sorted and unique.
+NodeLanguageSummary language_summary(const std::vector<std::string>& typescript,
+                                     const std::vector<std::string>& javascript) {
+    NodeLanguageSummary summary;
+    summary.has_typescript = !typescript.empty();
+    summary.has_javascript = !javascript.empty();
+    if (summary.has_typescript) {
+        summary.name = "typescript";
+    } else if (summary.has_javascript) {
+        summary.name = "javascript";
+    }
+    for (const auto* list : {&typescript, &javascript}) {
+        const std::size_t room = kLanguageSummaryEvidence - summary.evidence.size();
+        summary.evidence.insert(summary.evidence.end(), list->begin(),
+                                list->begin() + static_cast<std::ptrdiff_t>(std::min(room, list->size())));
+    }
+    std::sort(summary.evidence.begin(), summary.evidence.end());
+    return summary;
+}
+
+}  // namespace
+
+std::optional<std::string> find_node_dependency(const PackageJson& package_json, std::string_view package) {
+    for (const auto& [section, entries] : dependency_sections(package_json)) {
+        for (const auto& [key, version] : *entries) {
+            if (!ascii_iequal(key, package)) continue;
+            std::string evidence(section);
+            evidence.append(":").append(key).append("@").append(version);
+            return evidence;
+        }
+    }
+    return std::nullopt;
+}
+
+void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, std::string_view kind,
+                             std::string evidence) {
+    auto entry = technologies.find(name);
+    if (entry == technologies.end()) {
+        entry = technologies.emplace(std::string(name), std::make_pair(std::string(kind), std::vector<std::string>{}))
+                    .first;
+    }
+    entry->second.second.push_back(std::move(evidence));
+}
+
+void detect_tanstack_start(const PackageJson& package_json, NodeTechnologyMap& technologies) {
+    for (const std::string_view package : kTanstackStartPackages) {
+        if (auto evidence = find_node_dependency(package_json, package)) {
+            add_technology_evidence(technologies, "tanstack-start", "framework", std::move(*evidence));
+        }
+    }
+}
+
+void detect_node_meta_frameworks(const PackageJson& package_json, NodeTechnologyMap& technologies) {
+    for (const Declaration& framework : kMetaFrameworks) {
+        if (auto evidence = find_node_dependency(package_json, framework.package)) {
+            add_technology_evidence(technologies, framework.technology, "framework", std::move(*evidence));
+        }
+    }
+    detect_tanstack_start(package_json, technologies);
+}
+
+std::vector<std::string> collect_vite_configs(const std::vector<std::string>& config_files) {
+    std::vector<std::string> found;
+    for (const std::string& path : config_files) {
+        const std::string_view name = node_detail::file_name_of(path);
+        if (name.size() > kViteConfigPrefix.size() && name.starts_with(kViteConfigPrefix)) found.push_back(path);
+    }
+    return found;
+}
+
+ProjectTechnologies detect_project_technologies(const FileSet& files, std::string_view dir,
+                                                const PackageJson& package_json,
+                                                std::span<const std::string_view> owned_paths,
+                                                const std::vector<std::string>& config_files,
+                                                bool has_index_html) {
+    ProjectTechnologies found;
+
+    std::vector<std::string> typescript;
+    std::vector<std::string> javascript;
+    typescript.reserve(owned_paths.size() + 2);
+    for (const std::string_view path : owned_paths) {
+        switch (source_language(path)) {
+            case SourceLanguage::typescript: typescript.emplace_back(path); break;
+            case SourceLanguage::javascript: javascript.emplace_back(path); break;
+            case SourceLanguage::none: break;
+        }
+    }
+    if (std::string tsconfig = path_in(dir, "tsconfig.json"); files.inventory.contains(tsconfig)) {
+        typescript.push_back(std::move(tsconfig));
+    }
+    if (find_node_dependency(package_json, "typescript")) typescript.emplace_back("dependency:typescript");
+    if (std::string jsconfig = path_in(dir, "jsconfig.json"); files.inventory.contains(jsconfig)) {
+        javascript.push_back(std::move(jsconfig));
+    }
+    sort_unique(typescript);
+    sort_unique(javascript);
+
+    NodeTechnologyMap technologies;
+    detect_node_meta_frameworks(package_json, technologies);
+    for (const std::string_view library : kUiLibraries) {
+        if (auto evidence = find_node_dependency(package_json, library)) {
+            add_technology_evidence(technologies, library, "ui", std::move(*evidence));
+        }
+    }
+    found.language = language_summary(typescript, javascript);
+    if (!typescript.empty()) technologies["typescript"] = {"language", std::move(typescript)};
+    if (!javascript.empty()) technologies["javascript"] = {"language", std::move(javascript)};
+
+    NodeViteSummary& vite = found.vite;
+    if (auto evidence = find_node_dependency(package_json, "vite")) {
+        vite.declared = true;
+        add_technology_evidence(technologies, "vite", "build-tool", std::move(*evidence));
+    }
+    vite.config_files = collect_vite_configs(config_files);
+    for (const std::string& path : vite.config_files) {
+        add_technology_evidence(technologies, "vite", "build-tool", "config:" + path);
+    }
+    vite.has_index_html = has_index_html;
+    vite.standalone = vite.declared && has_index_html;
+    if (vite.standalone) {
+        add_technology_evidence(technologies, "vite", "build-tool", "marker:" + path_in(dir, "index.html"));
+        add_technology_evidence(technologies, "vite", "build-tool", "qualification:standalone");
+    }
+
+    NodeInertiaSummary& inertia = found.inertia;
+    for (const InertiaPackage& row : kInertiaPackages) {
+        auto evidence = find_node_dependency(package_json, row.package);
+        if (!evidence) continue;
+        inertia.packages.emplace_back(row.package);
+        if (row.adapter.empty()) {
+            inertia.vite_plugin = true;
+        } else {
+            inertia.adapters.emplace_back(row.adapter);
+        }
+        add_technology_evidence(technologies, "inertia", "integration", std::move(*evidence));
+    }
+    sort_unique(inertia.adapters);
+    sort_unique(inertia.packages);
+    inertia.any = !inertia.packages.empty();
+
+    for (auto& [name, entry] : technologies) {
+        sort_unique(entry.second);
+        found.technologies.push_back({name, std::move(entry.first), std::move(entry.second)});
+    }
+    return found;
+}
+
+}  // namespace vossik

@@ -1,0 +1,105 @@
+// What one Node project uses, with the evidence for each finding: the
+// meta-frameworks and UI libraries it declares, TypeScript or JavaScript
+// from its files and declarations, Vite (and whether the project is a
+// standalone Vite application) and Inertia. Decisions rest on the
+// package.json record and on paths only; no file is read.
+//
+// Evidence strings have fixed forms that the assembly turns into evidence
+// records: "{section}:{package}@{version}" for a declaration,
+// "dependency:typescript", a repository path, "config:{path}",
+// "marker:{path}" and "qualification:standalone".
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ecosystems/node/package_json.h"
+#include "fileset/file_set.h"
+
+namespace vossik {
+
+struct NodeTechnology {
+    std::string name;
+    // "framework", "ui", "language", "build-tool" or "integration".
+    std::string kind;
+    std::vector<std::string> evidence;  // bytewise, unique
+};
+
+// The language of a project. The whole TypeScript and JavaScript evidence is
+// that of the "typescript" and "javascript" technologies; it is not kept
+// twice, since a project may own thousands of sources.
+struct NodeLanguageSummary {
+    // "typescript" when there is TypeScript evidence, else "javascript" when
+    // there is JavaScript evidence.
+    std::optional<std::string> name;
+    // The first 32 strings of the TypeScript then the JavaScript evidence,
+    // sorted bytewise.
+    std::vector<std::string> evidence;
+    bool has_typescript = false;
+    bool has_javascript = false;
+};
+
+struct NodeViteSummary {
+    std::vector<std::string> config_files;  // in configuration-file order
+    bool declared = false;
+    bool has_index_html = false;
+    // Declares "vite" and has an index.html beside its package.json.
+    bool standalone = false;
+};
+
+struct NodeInertiaSummary {
+    std::vector<std::string> adapters;  // bytewise, unique
+    std::vector<std::string> packages;  // bytewise, unique
+    bool vite_plugin = false;
+    bool any = false;
+};
+
+struct ProjectTechnologies {
+    std::vector<NodeTechnology> technologies;  // by name
+    NodeLanguageSummary language;
+    NodeViteSummary vite;
+    NodeInertiaSummary inertia;
+};
+
+// At most this many language evidence strings go into the summary.
+inline constexpr std::size_t kLanguageSummaryEvidence = 32;
+
+// `dir` is the project directory (the root as the empty path); `owned_paths`
+// the inventory paths that belong to the project (down to the next directory
+// holding a manifest of its own); `config_files` its configuration files.
+[[nodiscard]] ProjectTechnologies detect_project_technologies(const FileSet& files, std::string_view dir,
+                                                              const PackageJson& package_json,
+                                                              std::span<const std::string_view> owned_paths,
+                                                              const std::vector<std::string>& config_files,
+                                                              bool has_index_html);
+
+// The evidence string of the first declaration of `package` in
+// "dependencies", "devDependencies", then "optionalDependencies" (keys in
+// bytewise order, ASCII letter case ignored), or nothing.
+[[nodiscard]] std::optional<std::string> find_node_dependency(const PackageJson& package_json,
+                                                              std::string_view package);
+
+// Technology name -> (kind, evidence), names in bytewise order; the evidence
+// is sorted and made unique when the technologies are listed.
+using NodeTechnologyMap = std::map<std::string, std::pair<std::string, std::vector<std::string>>, std::less<>>;
+
+// Adds `evidence` to `name`, creating it with `kind` when missing (a present
+// name keeps its kind).
+void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, std::string_view kind,
+                             std::string evidence);
+
+// The meta-frameworks declared by the record, TanStack Start included.
+void detect_node_meta_frameworks(const PackageJson& package_json, NodeTechnologyMap& technologies);
+
+// "tanstack-start", with the evidence of each of its packages declared.
+void detect_tanstack_start(const PackageJson& package_json, NodeTechnologyMap& technologies);
+
+// The configuration files named "vite.config.*", in their order.
+[[nodiscard]] std::vector<std::string> collect_vite_configs(const std::vector<std::string>& config_files);
+
+}  // namespace vossik

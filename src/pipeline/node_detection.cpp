@@ -1,7 +1,0 @@
-#include "pipeline/node_detection.h"
-
-namespace vossik {
-
-NodeFindings detect_node_applications(FileSet&) { return {}; }
-
-}  // namespace vossik

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ecosystems/node/node_detection.h"
+
+namespace vossik {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// An analyze inventory; a file mapped to nothing is listed without content.
+std::unique_ptr<FileSet> repository(const std::map<std::string, std::optional<std::string>>& tree) {
+    std::vector<InventoryEntry> entries;
+    ProvidedContents contents;
+    for (const auto& [path, text] : tree) {
+        entries.push_back({path, text ? text->size() : 10, false});
+        if (text) contents.emplace(path, *text);
+    }
+    auto built = build_inventory_file_set(std::move(entries), std::move(contents), {}, std::nullopt, 2097152,
+                                          std::nullopt);
+    return std::move(std::get<std::unique_ptr<FileSet>>(built));
+}
+
+Texts project_dirs(const NodeFindings& findings) {
+    Texts dirs;
+    for (const NodeProjectRecord& project : findings.projects) dirs.push_back(project.dir);
+    return dirs;
+}
+
+Texts problems(const NodeFindings& findings) {
+    Texts found;
+    for (const NodeProblem& problem : findings.problems) found.push_back(problem.path + ": " + problem.message);
+    return found;
+}
+
+const NodeProjectRecord& project_at(const NodeFindings& findings, std::string_view dir) {
+    for (const NodeProjectRecord& project : findings.projects) {
+        if (project.dir == dir) return project;
+    }
+    throw std::runtime_error("no project at " + std::string(dir));
+}
+
+TEST(NodeDetection, NothingWithoutNodeManifests) {
+    const NodeFindings findings = detect_node_applications(*repository({{"app.py", "x"}, {"yarn.lock", ""}}));
+    EXPECT_TRUE(findings.projects.empty() && findings.workspaces.empty() && findings.problems.empty());
+}
+
+TEST(NodeDetection, OneProjectPerPackageJsonInDirectoryOrder) {
+    const NodeFindings findings = detect_node_applications(*repository({
+        {"package.json", R"({"name": "root", "engines": {"node": ">=20"}})"},
+        {"app/package.json", "{}"},
+        {"-tools/package.json", "{}"},
+        {"app/.nvmrc", "20\n"},
+    }));
+    EXPECT_EQ(project_dirs(findings), (Texts{"-tools", ".", "app"}));
+    const NodeProjectRecord& root = project_at(findings, ".");
+    EXPECT_EQ(root.manifest_path, "package.json");
+    EXPECT_EQ(root.package_json.name, "root");
+    EXPECT_EQ(root.package_json.engines_node, ">=20");
+    EXPECT_TRUE(root.package_json.valid);
+    EXPECT_EQ(project_at(findings, "app").manifest_path, "app/package.json");
+    EXPECT_EQ(project_at(findings, "app").version_pins, (std::vector<VersionPin>{{"app/.nvmrc", "20"}}));
+}
+
+TEST(NodeDetection, ConfigurationFilesOwnedPathsAndIndexHtml) {
+    const NodeFindings findings = detect_node_applications(*repository({
+        {"package.json", R"({"devDependencies": {"vite": "^5"}})"},
+        {"index.html", "<html>"},
+        {"vite.config.ts", ""},
+        {"astro.config.mjs", ""},
+        {"vite.config.json", ""},
+        {"Astro.config.mjs", ""},
+        {"foo.config.js", ""},
+        {"src/main.ts", ""},
+        {"src/tsconfig.json", ""},
+        {"tools/lint.js", ""},
+        {"web/pyproject.toml", ""},
+        {"web/static/app.js", ""},
+    }));
+    const NodeProjectRecord& root = project_at(findings, ".");
+    EXPECT_EQ(root.config_files, (Texts{"astro.config.mjs", "vite.config.ts"}));
+    EXPECT_EQ(root.index_html, "index.html");
+    EXPECT_TRUE(root.vite.standalone);
+    // web/ holds a Python manifest and takes its files along.
+    EXPECT_EQ(root.language.evidence, (Texts{"Astro.config.mjs", "astro.config.mjs", "foo.config.js",
+                                             "src/main.ts", "tools/lint.js", "vite.config.ts"}));
+}
+
+TEST(NodeDetection, ConfigFileNames) {
+    EXPECT_TRUE(is_config_file_name("next.config.mjs", "next"));
+    EXPECT_TRUE(is_config_file_name("svelte.config.cts", "svelte"));
+    EXPECT_FALSE(is_config_file_name("next.config.json", "next"));
+    EXPECT_FALSE(is_config_file_name("next.config.", "next"));
+    EXPECT_FALSE(is_config_file_name("Next.config.js", "next"));
+    EXPECT_FALSE(is_config_file_name("next.configs.js", "next"));
+    EXPECT_FALSE(is_config_file_name("nex", "next"));
+}
+
+TEST(NodeDetection, UnreadableAndPendingManifests) {
+    auto files = repository({
+        {"package.json", std::nullopt},
+        {"pnpm-workspace.yaml", std::nullopt},
+        {"bad/package.json", "\xff"},
+        {"lfs/package.json", "version https://git-lfs.github.com/spe" "c/v1\noid sha256:00\nsize 1\n"},
+    });
+    NodeFindings findings = detect_node_applications(*files);
+    // Files still on their way are not reported; their directories exist.
+    EXPECT_EQ(problems(findings),
+              (Texts{"bad/package.json: package.json is unavailable, too large, non-UTF-8, or unreadable",
+                     "lfs/package.json: package.json is unavailable, too large, non-UTF-8, or unreadable"}));
+    EXPECT_EQ(project_dirs(findings), (Texts{".", "bad", "lfs"}));
+    EXPECT_FALSE(project_at(findings, ".").package_json.valid);
+    ASSERT_EQ(findings.workspaces.size(), 1u);
+    EXPECT_EQ(findings.workspaces[0].manifests, Texts{"pnpm-workspace.yaml"});
+    EXPECT_TRUE(file_set_is_requested(*files, "package.json"));
+    EXPECT_TRUE(file_set_is_requested(*files, "pnpm-workspace.yaml"));
+}
+
+TEST(NodeDetection, WorkspaceRootsFromBothManifests) {
+    const NodeFindings findings = detect_node_applications(*repository({
+        {"package.json", R"({"packageManager": "pnpm@9.1.0", "workspaces": ["apps/*", "../up"]})"},
+        {"pnpm-workspace.yaml", "packages:\n  - 'packages/*'\n  - '!packages/legacy'\n  - 'docs'\n"},
+        {"apps/web/package.json", "{}"},
+        {"packages/ui/package.json", "{}"},
+        {"packages/legacy/package.json", "{}"},
+        {"tools/pnpm-workspace.yaml", "packages: nope\n"},
+    }));
+    ASSERT_EQ(findings.workspaces.size(), 2u);
+    const NodeWorkspaceRecord& root = findings.workspaces[0];
+    EXPECT_EQ(root.root, ".");
+    EXPECT_EQ(root.manifests, (Texts{"package.json", "pnpm-workspace.yaml"}));
+    EXPECT_EQ(root.patterns, (Texts{"!packages/legacy", "../up", "apps/*", "docs", "packages/*"}));
+    EXPECT_EQ(root.members, (Texts{"apps/web", "packages/ui"}));
+    EXPECT_EQ(root.unmatched, Texts{"docs"});
+    ASSERT_TRUE(root.package_manager);
+    EXPECT_EQ(root.package_manager->manager, "pnpm");
+    EXPECT_EQ(root.package_manager->version, "9.1.0");
+    EXPECT_TRUE(root.has_package_json);
+
+    const NodeWorkspaceRecord& tools = findings.workspaces[1];
+    EXPECT_EQ(tools.root, "tools");
+    EXPECT_FALSE(tools.has_package_json);
+    EXPECT_TRUE(tools.patterns.empty());
+    // Pattern faults belong to the root's first manifest.
+    EXPECT_EQ(problems(findings),
+              (Texts{"package.json: invalid workspace glob `../up`: pattern escapes the workspace root",
+                     "tools/pnpm-workspace.yaml: line 1: only a YAML list is supported after `packages:`"}));
+    EXPECT_FALSE(findings.expansion_cut);
+}
+
+}  // namespace
+}  // namespace vossik
