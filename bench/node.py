@@ -24,6 +24,7 @@ import json
 import os
 import shutil
 import sys
+import time
 from pathlib import Path
 
 from support import best_of, import_module
@@ -121,16 +122,17 @@ def main() -> int:
 
     result = vossik.scan(str(root))
     applications = len(result.applications)
-    scan_seconds = best_of(args.runs, lambda: vossik.scan(str(root)))
-    walk_seconds = best_of(args.runs, lambda: vossik.scan(str(root), ecosystems=["python"]))
-    floor_seconds = best_of(args.runs, lambda: floor_walk(str(root)))
-
     print(f"tree: {root} ({files} files, {PACKAGES} packages, {applications} applications found)")
-    print(f"scan : {scan_seconds * 1000:8.1f} ms  (walk and Node detection)")
-    print(f"walk : {walk_seconds * 1000:8.1f} ms  (ecosystems=['python'])")
-    print(f"floor: {floor_seconds * 1000:8.1f} ms  (pruned os.scandir, sorted, sizes)")
-    print(f"scan/walk  {scan_seconds / walk_seconds:.2f}x (target <= 1.25)")
-    print(f"scan/floor {scan_seconds / floor_seconds:.2f}x (target <= 1.5)")
+    # Thread CPU time is what a busy machine disturbs least; wall time is
+    # what a caller waits.
+    for label, clock in (("wall", time.perf_counter), ("cpu", time.thread_time)):
+        scan_seconds = best_of(args.runs, lambda: vossik.scan(str(root)), clock)
+        walk_seconds = best_of(args.runs, lambda: vossik.scan(str(root), ecosystems=["python"]), clock)
+        floor_seconds = best_of(args.runs, lambda: floor_walk(str(root)), clock)
+        print(f"{label}: scan {scan_seconds * 1000:7.1f} ms, walk {walk_seconds * 1000:7.1f} ms "
+              f"(ecosystems=['python']), floor {floor_seconds * 1000:7.1f} ms")
+        print(f"{label}: scan/walk  {scan_seconds / walk_seconds:.2f}x (target <= 1.25)")
+        print(f"{label}: scan/floor {scan_seconds / floor_seconds:.2f}x (target <= 1.5)")
     return 0
 
 

@@ -2,46 +2,10 @@
 are: each one goes through `scan` of a real directory and through the
 `analyze` request exchange, and both must give the same answer."""
 
-import json
-
 import pytest
 
 import _vossik
-
-
-def raw(content):
-    return content.encode() if isinstance(content, str) else content
-
-
-def write_tree(root, tree):
-    for relative, content in tree.items():
-        path = root / relative
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(raw(content))
-
-
-def run_exchange(tree):
-    files = [{"path": path, "size": len(raw(content))} for path, content in tree.items()]
-    contents = {}
-    for _ in range(len(tree) + 2):
-        result = _vossik.analyze(files, contents)
-        if result.status == "complete":
-            return result
-        contents.update((r.path, raw(tree[r.path])) for r in result.file_requests)
-    pytest.fail("the request exchange did not end")
-
-
-def both(tmp_path, tree):
-    """The result of `scan`, after checking that `analyze` agrees with it (an
-    `analyze` result is also partial whenever a manifest could not be read)."""
-    write_tree(tmp_path, tree)
-    scanned = _vossik.scan(tmp_path)
-    analyzed = run_exchange(tree)
-    a, b = json.loads(scanned.to_json()), json.loads(analyzed.to_json())
-    for result in (a, b):
-        del result["root"], result["completeness"]
-    assert a == b
-    return scanned
+from repo_trees import analyze_exchange, codes, comparable, scan_and_analyze, write_tree
 
 
 def apps(result):
@@ -50,10 +14,6 @@ def apps(result):
 
 def technologies(app):
     return [(t.name, t.kind, t.role) for t in app.technologies]
-
-
-def codes(result):
-    return [d.code for d in result.diagnostics]
 
 
 NEXT_APP = {
@@ -96,7 +56,7 @@ NEXT_APP = {
 
 
 def test_next_app_with_pnpm_and_nvmrc(tmp_path):
-    result = both(tmp_path, NEXT_APP)
+    result = scan_and_analyze(tmp_path, NEXT_APP)
     assert codes(result) == []
     (app,) = result.applications
     assert (app.application_dir, app.name) == (".", "storefront")
@@ -144,7 +104,7 @@ PNPM_MONOREPO = {
 
 
 def test_pnpm_monorepo(tmp_path):
-    result = both(tmp_path, PNPM_MONOREPO)
+    result = scan_and_analyze(tmp_path, PNPM_MONOREPO)
     found = apps(result)
     # Only projects with a framework of their own are applications; the
     # excluded package is still a project of the repository.
@@ -196,7 +156,7 @@ BUN_WORKSPACE = {
     (BUN_WORKSPACE, "apps/kit", "bun", None, "sveltekit"),
 ], ids=["yarn", "npm", "bun"])
 def test_workspace_members_take_the_root_package_manager(tmp_path, tree, directory, manager, version, framework):
-    result = both(tmp_path, tree)
+    result = scan_and_analyze(tmp_path, tree)
     (app,) = result.applications
     assert app.application_dir == directory
     assert technologies(app)[0] == (framework, "framework", "primary")
@@ -223,7 +183,7 @@ DJANGO_INERTIA = {
 
 
 def test_django_inertia_vite(tmp_path):
-    result = both(tmp_path, DJANGO_INERTIA)
+    result = scan_and_analyze(tmp_path, DJANGO_INERTIA)
     (app,) = result.applications
     assert app.name == "crm"
     assert technologies(app) == [
@@ -254,7 +214,7 @@ def test_django_site_whose_package_json_only_lints(tmp_path):
                         ' "devDependencies": {"eslint": "^9.12.0"}}\n',
         "static/js/site.js": "document.title = 'blog'\n",
     }
-    result = both(tmp_path, tree)
+    result = scan_and_analyze(tmp_path, tree)
     (app,) = result.applications
     assert technologies(app) == [
         ("django", "framework", "primary"),
@@ -279,7 +239,7 @@ def test_standalone_vite_react(tmp_path):
         "yarn.lock": "",
         "package-lock.json": "{}",
     }
-    result = both(tmp_path, tree)
+    result = scan_and_analyze(tmp_path, tree)
     (app,) = result.applications
     assert technologies(app) == [
         ("vite", "build-tool", "primary"),
@@ -302,22 +262,28 @@ def test_pnpm_workspace_without_packages_key(tmp_path):
         "package.json": '{"name": "root", "private": true}\n',
         "site/package.json": '{"dependencies": {"astro": "^4"}}\n',
     }
-    result = both(tmp_path, tree)
-    assert [(d.code, d.path, d.message) for d in result.diagnostics] == [
+    analysed, _ = analyze_exchange(tree)
+    scanned = _vossik.scan(write_tree(tmp_path, tree))
+    assert [(d.code, d.path, d.message) for d in analysed.diagnostics] == [
         ("VX203", "pnpm-workspace.yaml",
          "Node manifest or workspace metadata could not be parsed: missing root `packages` key")]
-    assert list(apps(result)) == ["site"]
-    assert run_exchange(tree).completeness == "partial"
-    assert result.completeness == "complete"
+    assert list(apps(analysed)) == ["site"]
+    # Only the answer of `analyze` counts an unparsable manifest as partial.
+    assert (analysed.completeness, scanned.completeness) == ("partial", "complete")
+    expected = comparable(analysed)
+    expected["completeness"] = "complete"
+    assert comparable(scanned) == expected
 
 
 def test_broken_package_json_is_reported_and_still_a_project(tmp_path):
-    result = both(tmp_path, {"package.json": '{"name": "x",}', "index.html": ""})
-    assert [(d.code, d.message) for d in result.diagnostics] == [
+    tree = {"package.json": '{"name": "x",}', "index.html": ""}
+    analysed, _ = analyze_exchange(tree)
+    assert [(d.code, d.message) for d in analysed.diagnostics] == [
         ("VX102", "project manifests found, but no supported application was detected"),
         ("VX203", "Node manifest or workspace metadata could not be parsed: invalid JSON: "
                   "expected a string key at line 1 column 14"),
     ]
+    assert comparable(_vossik.scan(write_tree(tmp_path, tree)))["diagnostics"] == comparable(analysed)["diagnostics"]
 
 
 def test_ecosystem_switch(tmp_path):
@@ -328,14 +294,15 @@ def test_ecosystem_switch(tmp_path):
 
 def test_hostile_workspace_patterns_stay_bounded(tmp_path):
     # 64 patterns of 1,024 brace alternatives each, over 200 package
-    # directories: far more glob tests than one scan may spend.
-    digits = "{" + ",".join("0123456789abcdef"[:4]) + "}"
-    patterns = ["  - 'p%02d/%s'\n" % (i, digits * 5) for i in range(64)]
-    tree = {"pnpm-workspace.yaml": "packages:\n" + "".join(patterns)}
+    # directories: far more glob tests than one detection may spend.
+    alternatives = "{0,1,2,3}" * 5
+    tree = {"pnpm-workspace.yaml": "packages:\n" + "".join(f"  - 'p{i:02d}/{alternatives}'\n" for i in range(64))}
     for i in range(200):
         tree[f"pkgs/p{i:03d}/package.json"] = "{}"
-    result = both(tmp_path, tree)
-    (cut,) = [d for d in result.diagnostics if d.code == "VX203"]
-    assert cut.path == "pnpm-workspace.yaml"
-    assert "budget of 4194304 glob tests" in cut.message and "`p" in cut.message
-    assert result.completeness == "partial"
+    analysed, _ = analyze_exchange(tree)
+    scanned = _vossik.scan(write_tree(tmp_path, tree))
+    for result in (analysed, scanned):
+        (cut,) = [d for d in result.diagnostics if d.code == "VX203"]
+        assert cut.path == "pnpm-workspace.yaml"
+        assert "the budget of 4194304 glob tests was spent before `p" in cut.message
+        assert result.completeness == "partial"

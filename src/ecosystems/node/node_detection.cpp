@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ecosystems/node/detail/paths.h"
+#include "fileset/repository_path.h"
 #include "ecosystems/node/workspace/patterns.h"
 #include "ecosystems/node/workspace/pnpm_workspace.h"
 #include "pipeline/version_files/version_files.h"
@@ -18,7 +19,6 @@ namespace {
 
 using node_detail::directory_of;
 using node_detail::file_name_of;
-using node_detail::path_in;
 
 // A directory holding any of these owns the files below it, down to the next
 // such directory: a Python project inside a Node one takes its files along.
@@ -186,7 +186,7 @@ NodeFindings detect_node_applications(FileSet& files) {
     PackageJsonByDir package_json_by_dir;
     std::vector<std::string> package_dirs;
     for (const std::string_view dir : survey.package_dirs) {
-        const std::string path = path_in(dir, "package.json");
+        const std::string path = join_repository_path(dir, "package.json");
         PackageJson record;
         if (const std::optional<std::string> text = file_set_read(files, path)) {
             record = read_package_json(*text, path, problems);
@@ -201,11 +201,11 @@ NodeFindings detect_node_applications(FileSet& files) {
     for (const auto& [dir, record] : package_json_by_dir) {
         if (!record.declares_workspaces) continue;
         WorkspaceRoot& root = workspace_roots[dir];
-        root.manifests.insert(path_in(dir, "package.json"));
+        root.manifests.insert(join_repository_path(dir, "package.json"));
         root.patterns.insert(record.workspace_patterns.begin(), record.workspace_patterns.end());
     }
     for (const std::string_view dir : survey.pnpm_workspace_dirs) {
-        const std::string path = path_in(dir, "pnpm-workspace.yaml");
+        const std::string path = join_repository_path(dir, "pnpm-workspace.yaml");
         WorkspaceRoot& root = workspace_roots[std::string(dir)];
         root.manifests.insert(path);
         if (const std::optional<std::string> text = file_set_read(files, path)) {
@@ -226,8 +226,8 @@ NodeFindings detect_node_applications(FileSet& files) {
         ProjectFiles& owned = project_files.at(dir);
         NodeProjectRecord project;
         project.dir = display_dir(dir);
-        project.manifest_path = path_in(dir, "package.json");
-        if (std::string index_html = path_in(dir, "index.html"); files.inventory.contains(index_html)) {
+        project.manifest_path = join_repository_path(dir, "package.json");
+        if (std::string index_html = join_repository_path(dir, "index.html"); files.inventory.contains(index_html)) {
             project.index_html = std::move(index_html);
         }
         project.package_manager = detect_node_package_manager(files, dir, package_json_by_dir);
@@ -252,7 +252,8 @@ NodeFindings detect_node_applications(FileSet& files) {
         WorkspaceExpansion expansion = expand_node_workspace_members(workspace.patterns, package_dirs, budget);
         messages_to_problems(expansion.messages, workspace.manifests.front(), problems);
         if (!expansion.untested.empty()) {
-            problems.push_back(make_problem(workspace.manifests.front(), untested_patterns_message(expansion.untested)));
+            problems.push_back(
+                make_problem(workspace.manifests.front(), untested_patterns_message(expansion.untested)));
             findings.expansion_cut = true;
         }
         workspace.members = std::move(expansion.members);

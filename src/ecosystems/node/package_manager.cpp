@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "ecosystems/node/detail/paths.h"
+#include "fileset/repository_path.h"
 #include "ecosystems/node/workspace/text.h"
 #include "pipeline/version_files/version_files.h"
 #include "base/white_space.h"
@@ -12,7 +12,6 @@
 namespace vossik {
 namespace {
 
-using node_detail::path_in;
 
 constexpr std::array<std::string_view, 4> kPackageManagers{"npm", "pnpm", "yarn", "bun"};
 
@@ -63,7 +62,9 @@ PackageManagerFinding detect_node_package_manager(const FileSet& files, std::str
     for (const std::string& ancestor : ancestors) {
         const auto record = package_json_by_dir.find(ancestor);
         if (record == package_json_by_dir.end() || !record->second.package_manager) continue;
-        if (auto decision = decision_from_field(*record->second.package_manager, path_in(ancestor, "package.json"))) {
+        auto decision =
+            decision_from_field(*record->second.package_manager, join_repository_path(ancestor, "package.json"));
+        if (decision) {
             return decided(std::move(*decision));
         }
     }
@@ -72,7 +73,7 @@ PackageManagerFinding detect_node_package_manager(const FileSet& files, std::str
         // Manager name -> its files at this level, both in bytewise order.
         std::map<std::string_view, std::vector<std::string>> found;
         for (const LockFile& lock : kLockFiles) {
-            std::string path = path_in(ancestor, lock.name);
+            std::string path = join_repository_path(ancestor, lock.name);
             if (files.inventory.contains(path)) found[lock.manager].push_back(std::move(path));
         }
         if (found.empty()) continue;

@@ -4,12 +4,12 @@
 #include <array>
 
 #include "ecosystems/node/detail/paths.h"
+#include "fileset/repository_path.h"
 #include "ecosystems/node/workspace/text.h"
 
 namespace vossik {
 namespace {
 
-using node_detail::path_in;
 
 struct Declaration {
     std::string_view package;
@@ -154,11 +154,11 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
             case SourceLanguage::none: break;
         }
     }
-    if (std::string tsconfig = path_in(dir, "tsconfig.json"); files.inventory.contains(tsconfig)) {
+    if (std::string tsconfig = join_repository_path(dir, "tsconfig.json"); files.inventory.contains(tsconfig)) {
         typescript.push_back(std::move(tsconfig));
     }
     if (find_node_dependency(package_json, "typescript")) typescript.emplace_back("dependency:typescript");
-    if (std::string jsconfig = path_in(dir, "jsconfig.json"); files.inventory.contains(jsconfig)) {
+    if (std::string jsconfig = join_repository_path(dir, "jsconfig.json"); files.inventory.contains(jsconfig)) {
         javascript.push_back(std::move(jsconfig));
     }
     sort_unique(typescript);
@@ -187,7 +187,8 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
     vite.has_index_html = has_index_html;
     vite.standalone = vite.declared && has_index_html;
     if (vite.standalone) {
-        add_technology_evidence(technologies, "vite", "build-tool", "marker:" + path_in(dir, "index.html"));
+        add_technology_evidence(technologies, "vite", "build-tool",
+                                "marker:" + join_repository_path(dir, "index.html"));
         add_technology_evidence(technologies, "vite", "build-tool", "qualification:standalone");
     }
 

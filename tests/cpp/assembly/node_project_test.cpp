@@ -112,7 +112,8 @@ TEST(NodeAssembly, WhichProjectsMakeApplications) {
     EXPECT_EQ(describe(apps.at(0).technologies), Texts{"nextjs framework primary"});
 
     apps = assemble({}, {project("app", {{"solid-js", "ui"}, {"solidstart", "framework"}})});
-    EXPECT_EQ(describe(apps.at(0).technologies), (Texts{"solidstart framework primary", "solid ui-framework supporting"}));
+    EXPECT_EQ(describe(apps.at(0).technologies),
+              (Texts{"solidstart framework primary", "solid ui-framework supporting"}));
 }
 
 TEST(NodeAssembly, JoiningAPythonApplication) {
@@ -166,7 +167,8 @@ TEST(NodeAssembly, NameRule) {
         target.name = c.python_name;
         if (!c.python_frameworks.empty()) target.technologies.push_back({"django", "framework", "primary", "high", {}});
         std::vector<Application> list{target};
-        NodeProjectRecord p = project(".", {{c.node_framework ? "nuxt" : "vue", c.node_framework ? "framework" : "ui"}});
+        NodeProjectRecord p =
+            project(".", {{c.node_framework ? "nuxt" : "vue", c.node_framework ? "framework" : "ui"}});
         p.package_json.name = "pkg";
         merge_node_project(list, &list[0], p);
         EXPECT_EQ(list[0].name, c.expected) << c.title;
@@ -258,7 +260,8 @@ TEST(NodeAssembly, CrossInertia) {
 
 TEST(NodeAssembly, ApplicationsSortedByDirectory) {
     const std::vector<Application> apps =
-        assemble({python("web", {"flask"})}, {project("api", {{"nuxt", "framework"}}), project(".", {{"astro", "framework"}})});
+        assemble({python("web", {"flask"})},
+                 {project("api", {{"nuxt", "framework"}}), project(".", {{"astro", "framework"}})});
     EXPECT_EQ(dirs(apps), (Texts{".", "api", "web"}));
 }
 

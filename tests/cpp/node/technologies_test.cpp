@@ -61,29 +61,35 @@ TEST(NodeTechnologies, DeclarationsFilesAndTheirEvidence) {
     };
     const std::vector<Case> cases{
         {"a key in other letter case", {"", declaring({{"Next", "14"}})}, {"nextjs framework: dependencies:Next@14"}},
-        {"the first section wins", {"", declaring({{"react", "18"}}, {{"react", "17"}})}, {"react ui: dependencies:react@18"}},
+        {"the first section wins", {"", declaring({{"react", "18"}}, {{"react", "17"}})},
+         {"react ui: dependencies:react@18"}},
         {"typescript declared only as optional",
          {"", declaring({}, {}, {{"typescript", "5"}})},
          {"typescript language: dependency:typescript"}},
         {"both languages and an undeclared vite config",
          {"", declaring({}), {"src/main.ts", "vite.config.js"}, {"vite.config.js"}},
-         {"javascript language: vite.config.js", "typescript language: src/main.ts", "vite build-tool: config:vite.config.js"}},
+         {"javascript language: vite.config.js", "typescript language: src/main.ts",
+          "vite build-tool: config:vite.config.js"}},
         {"upper-case extensions count, as written",
          {"", declaring({}), {"LEGACY.JS", "types/x.d.ts", "a.MTS", "notes.md"}},
          {"javascript language: LEGACY.JS", "typescript language: a.MTS | types/x.d.ts"}},
         {"config files beside the package.json",
          {"web", declaring({}), {}, {}, false, {"web/tsconfig.json", "web/jsconfig.json", "tsconfig.json"}},
          {"javascript language: web/jsconfig.json", "typescript language: web/tsconfig.json"}},
-        {"index.html without vite", {"", declaring({{"react", "18"}}), {}, {}, true}, {"react ui: dependencies:react@18"}},
-        {"vite without index.html", {"", declaring({}, {{"vite", "^5"}})}, {"vite build-tool: devDependencies:vite@^5"}},
-        {"a vite config alone", {"", declaring({}), {}, {"vite.config.ts"}}, {"vite build-tool: config:vite.config.ts"}},
+        {"index.html without vite", {"", declaring({{"react", "18"}}), {}, {}, true},
+         {"react ui: dependencies:react@18"}},
+        {"vite without index.html", {"", declaring({}, {{"vite", "^5"}})},
+         {"vite build-tool: devDependencies:vite@^5"}},
+        {"a vite config alone", {"", declaring({}), {}, {"vite.config.ts"}},
+         {"vite build-tool: config:vite.config.ts"}},
         {"standalone vite",
          {"apps/web", declaring({}, {{"vite", "^5"}}), {}, {"apps/web/vite.config.mts"}, true},
          {"vite build-tool: config:apps/web/vite.config.mts | devDependencies:vite@^5 | marker:apps/web/index.html | "
           "qualification:standalone"}},
         {"every meta-framework",
          {"",
-          declaring({{"astro", "4"}, {"nuxt", "3"}, {"@remix-run/dev", "2"}, {"@solidjs/start", "1"}, {"@sveltejs/kit", "2"}})},
+          declaring({{"astro", "4"}, {"nuxt", "3"}, {"@remix-run/dev", "2"}, {"@solidjs/start", "1"},
+                     {"@sveltejs/kit", "2"}})},
          {"astro framework: dependencies:astro@4", "nuxt framework: dependencies:nuxt@3",
           "remix framework: dependencies:@remix-run/dev@2", "solidstart framework: dependencies:@solidjs/start@1",
           "sveltekit framework: dependencies:@sveltejs/kit@2"}},
@@ -93,7 +99,8 @@ TEST(NodeTechnologies, DeclarationsFilesAndTheirEvidence) {
         {"ui libraries",
          {"", declaring({{"vue", "3"}, {"svelte", "4"}, {"solid-js", "1"}})},
          {"solid-js ui: dependencies:solid-js@1", "svelte ui: dependencies:svelte@4", "vue ui: dependencies:vue@3"}},
-        {"inertia adapters", {"", declaring({{"@inertiajs/vue3", "1"}})}, {"inertia integration: dependencies:@inertiajs/vue3@1"}},
+        {"inertia adapters", {"", declaring({{"@inertiajs/vue3", "1"}})},
+         {"inertia integration: dependencies:@inertiajs/vue3@1"}},
         {"nothing at all", {"", PackageJson{}, {"README.md"}}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(detect(c.project).technologies), c.technologies) << c.title;
@@ -124,7 +131,8 @@ TEST(NodeTechnologies, LanguageSummary) {
 }
 
 TEST(NodeTechnologies, ViteAndInertiaSummaries) {
-    Project project{"", declaring({{"@inertiajs/vite", "1"}}, {{"vite", "5"}}), {}, {"vite.config.js", "vite.config.ts"}};
+    Project project{"", declaring({{"@inertiajs/vite", "1"}}, {{"vite", "5"}}), {},
+                    {"vite.config.js", "vite.config.ts"}};
     ProjectTechnologies found = detect(project);
     EXPECT_EQ(found.vite.config_files, (Texts{"vite.config.js", "vite.config.ts"}));
     EXPECT_TRUE(found.vite.declared);
@@ -141,7 +149,8 @@ TEST(NodeTechnologies, ViteAndInertiaSummaries) {
 }
 
 TEST(NodeTechnologies, ViteConfigNames) {
-    EXPECT_EQ(collect_vite_configs({"tsconfig.json", "a/vite.config.ts", "vite.config.", "next.config.js", "vite.config.x"}),
+    EXPECT_EQ(collect_vite_configs(
+                  {"tsconfig.json", "a/vite.config.ts", "vite.config.", "next.config.js", "vite.config.x"}),
               (Texts{"a/vite.config.ts", "vite.config.x"}));
 }
 

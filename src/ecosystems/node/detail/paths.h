@@ -1,20 +1,9 @@
-// Repository paths as the Node detection forms them: "/"-separated, the root
-// written as the empty path (or ".").
+// Parts of repository paths ("/"-separated, the root as the empty path).
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace vossik::node_detail {
-
-// `name` alone in the root, else "dir/name".
-inline std::string path_in(std::string_view dir, std::string_view name) {
-    if (dir.empty() || dir == ".") return std::string(name);
-    std::string path(dir);
-    path.push_back('/');
-    path.append(name);
-    return path;
-}
 
 // The directory of a path: the part before its last "/", empty at the root.
 inline std::string_view directory_of(std::string_view path) {
