@@ -8,8 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "ecosystems/node/detail/paths.h"
-#include "fileset/repository_path.h"
+#include "base/repo_path.h"
 #include "ecosystems/node/workspace/patterns.h"
 #include "ecosystems/node/workspace/pnpm_workspace.h"
 #include "pipeline/version_files/version_files.h"
@@ -17,8 +16,6 @@
 namespace vossik {
 namespace {
 
-using node_detail::directory_of;
-using node_detail::file_name_of;
 
 // A directory holding any of these owns the files below it, down to the next
 // such directory: a Python project inside a Node one takes its files along.
@@ -65,14 +62,14 @@ InventorySurvey survey_inventory(const FileSet& files) {
     InventorySurvey survey;
     survey.paths.reserve(files.inventory.size());
     for (const auto& [path, size] : files.inventory) {
-        const std::string_view dir = directory_of(path);
+        const std::string_view dir = parent_path(path);
         if (survey.runs.empty() || survey.runs.back().dir != dir) {
             survey.runs.push_back({dir, survey.paths.size(), survey.paths.size()});
         }
         survey.paths.push_back(path);
         survey.runs.back().last = survey.paths.size();
 
-        const std::string_view name = file_name_of(path);
+        const std::string_view name = base_name(path);
         if (std::find(kManifestFileNames.begin(), kManifestFileNames.end(), name) != kManifestFileNames.end()) {
             survey.owners.insert(dir);
             if (name == "package.json") survey.package_dirs.push_back(dir);
@@ -104,7 +101,7 @@ std::unordered_map<std::string_view, ProjectFiles> assign_project_files(const In
     for (const std::string_view dir : survey.package_dirs) by_project.try_emplace(dir);
     for (const DirectoryRun& run : survey.runs) {
         std::string_view owner = run.dir;
-        while (!survey.owners.contains(owner) && !owner.empty()) owner = directory_of(owner);
+        while (!survey.owners.contains(owner) && !owner.empty()) owner = parent_path(owner);
         if (const auto owning = by_project.find(owner); owning != by_project.end() && survey.owners.contains(owner)) {
             std::vector<std::string_view>& owned = owning->second.owned;
             owned.insert(owned.end(), survey.paths.begin() + static_cast<std::ptrdiff_t>(run.first),
@@ -112,7 +109,7 @@ std::unordered_map<std::string_view, ProjectFiles> assign_project_files(const In
         }
         if (const auto in_dir = by_project.find(run.dir); in_dir != by_project.end()) {
             for (std::size_t i = run.first; i < run.last; ++i) {
-                if (is_project_config_file(file_name_of(survey.paths[i]))) {
+                if (is_project_config_file(base_name(survey.paths[i]))) {
                     in_dir->second.config_files.emplace_back(survey.paths[i]);
                 }
             }
@@ -131,7 +128,7 @@ public:
     NodePinsByDirectory(FileSet& files, const InventorySurvey& survey) : files_(files), survey_(survey) {}
 
     std::vector<VersionPin> operator()(std::string_view dir) {
-        while (!dir.empty() && !survey_.version_file_dirs.contains(dir)) dir = directory_of(dir);
+        while (!dir.empty() && !survey_.version_file_dirs.contains(dir)) dir = parent_path(dir);
         auto found = pins_.find(dir);
         if (found == pins_.end()) found = pins_.emplace(dir, node_version_pins(files_, dir)).first;
         return found->second;

@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "fileset/repository_path.h"
+#include "base/repo_path.h"
+#include "base/white_space.h"
 #include "ecosystems/node/workspace/text.h"
 #include "pipeline/version_files/version_files.h"
-#include "base/white_space.h"
 
 namespace vossik {
 namespace {

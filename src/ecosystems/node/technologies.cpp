@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ecosystems/node/detail/paths.h"
-#include "fileset/repository_path.h"
+#include "base/repo_path.h"
 #include "ecosystems/node/workspace/text.h"
 
 namespace vossik {
@@ -131,7 +130,7 @@ void detect_node_meta_frameworks(const PackageJson& package_json, NodeTechnology
 std::vector<std::string> collect_vite_configs(const std::vector<std::string>& config_files) {
     std::vector<std::string> found;
     for (const std::string& path : config_files) {
-        const std::string_view name = node_detail::file_name_of(path);
+        const std::string_view name = base_name(path);
         if (name.size() > kViteConfigPrefix.size() && name.starts_with(kViteConfigPrefix)) found.push_back(path);
     }
     return found;
