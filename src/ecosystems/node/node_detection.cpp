@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "base/repo_path.h"
@@ -52,10 +51,11 @@ struct DirectoryRun {
 struct InventorySurvey {
     std::vector<std::string_view> paths;  // the inventory, in order
     std::vector<DirectoryRun> runs;
-    std::unordered_set<std::string_view> owners;
+    DirectoryIndex owners;
     std::vector<std::string_view> package_dirs;         // bytewise
     std::vector<std::string_view> pnpm_workspace_dirs;  // bytewise
-    std::unordered_set<std::string_view> version_file_dirs;
+    DirectoryIndex version_file_dirs;
+    PackageManagerFiles package_manager_files;
 };
 
 InventorySurvey survey_inventory(const FileSet& files) {
@@ -79,6 +79,7 @@ InventorySurvey survey_inventory(const FileSet& files) {
                    kNodeVersionFileNames.end()) {
             survey.version_file_dirs.insert(dir);
         }
+        note_package_manager_file(survey.package_manager_files, path);
     }
     // Paths sort by directory except where a directory name holds a byte
     // below "/" ("a-b/x" before "a/x").
@@ -100,9 +101,9 @@ std::unordered_map<std::string_view, ProjectFiles> assign_project_files(const In
     std::unordered_map<std::string_view, ProjectFiles> by_project;
     for (const std::string_view dir : survey.package_dirs) by_project.try_emplace(dir);
     for (const DirectoryRun& run : survey.runs) {
-        std::string_view owner = run.dir;
-        while (!survey.owners.contains(owner) && !owner.empty()) owner = parent_path(owner);
-        if (const auto owning = by_project.find(owner); owning != by_project.end() && survey.owners.contains(owner)) {
+        const std::vector<std::size_t> owners = survey.owners.members_along(run.dir);
+        const auto owning = owners.empty() ? by_project.end() : by_project.find(run.dir.substr(0, owners.back()));
+        if (owning != by_project.end()) {
             std::vector<std::string_view>& owned = owning->second.owned;
             owned.insert(owned.end(), survey.paths.begin() + static_cast<std::ptrdiff_t>(run.first),
                          survey.paths.begin() + static_cast<std::ptrdiff_t>(run.last));
@@ -128,7 +129,9 @@ public:
     NodePinsByDirectory(FileSet& files, const InventorySurvey& survey) : files_(files), survey_(survey) {}
 
     std::vector<VersionPin> operator()(std::string_view dir) {
-        while (!dir.empty() && !survey_.version_file_dirs.contains(dir)) dir = parent_path(dir);
+        const std::vector<std::size_t> holders = survey_.version_file_dirs.members_along(dir);
+        if (holders.empty()) return {};
+        dir = dir.substr(0, holders.back());
         auto found = pins_.find(dir);
         if (found == pins_.end()) found = pins_.emplace(dir, node_version_pins(files_, dir)).first;
         return found->second;
@@ -218,6 +221,7 @@ NodeFindings detect_node_applications(FileSet& files) {
     std::unordered_map<std::string_view, ProjectFiles> project_files = assign_project_files(survey);
 
     NodePinsByDirectory pins_of(files, survey);
+    NodePackageManagers package_managers(files, package_json_by_dir, survey.package_manager_files);
     findings.projects.reserve(package_json_by_dir.size());
     for (const auto& [dir, package_json] : package_json_by_dir) {
         ProjectFiles& owned = project_files.at(dir);
@@ -227,7 +231,7 @@ NodeFindings detect_node_applications(FileSet& files) {
         if (std::string index_html = join_repository_path(dir, "index.html"); files.inventory.contains(index_html)) {
             project.index_html = std::move(index_html);
         }
-        project.package_manager = detect_node_package_manager(files, dir, package_json_by_dir);
+        project.package_manager = package_managers.detect(dir);
         project.version_pins = pins_of(dir);
         ProjectTechnologies technologies = detect_project_technologies(
             files, dir, package_json, owned.owned, owned.config_files, project.index_html.has_value());
@@ -255,7 +259,7 @@ NodeFindings detect_node_applications(FileSet& files) {
         }
         workspace.members = std::move(expansion.members);
         workspace.unmatched = std::move(expansion.unmatched);
-        workspace.package_manager = detect_node_package_manager(files, dir, package_json_by_dir).decided;
+        workspace.package_manager = package_managers.detect(dir).decided;
         workspace.has_package_json = package_json_by_dir.contains(dir);
         findings.workspaces.push_back(std::move(workspace));
     }

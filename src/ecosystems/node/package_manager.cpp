@@ -7,11 +7,9 @@
 #include "base/repo_path.h"
 #include "base/white_space.h"
 #include "ecosystems/node/workspace/text.h"
-#include "pipeline/version_files/version_files.h"
 
 namespace vossik {
 namespace {
-
 
 constexpr std::array<std::string_view, 4> kPackageManagers{"npm", "pnpm", "yarn", "bun"};
 
@@ -53,40 +51,83 @@ PackageManagerFinding decided(PackageManagerDecision decision) {
     return finding;
 }
 
+// The managers of the lock files at one level.
+PackageManagerFinding lock_level_finding(const FileSet& files, std::string_view level) {
+    // Manager name -> its files at this level, both in bytewise order.
+    std::map<std::string_view, std::vector<std::string>> found;
+    for (const LockFile& lock : kLockFiles) {
+        std::string path = join_repository_path(level, lock.name);
+        if (files.inventory.contains(path)) found[lock.manager].push_back(std::move(path));
+    }
+    if (found.size() == 1) {
+        auto& [manager, paths] = *found.begin();
+        std::sort(paths.begin(), paths.end());
+        return decided({std::string(manager), std::move(paths.front()), std::nullopt, false});
+    }
+    PackageManagerFinding ambiguous;
+    for (const auto& [manager, paths] : found) ambiguous.candidates.emplace_back(manager);
+    return ambiguous;
+}
+
 }  // namespace
 
-PackageManagerFinding detect_node_package_manager(const FileSet& files, std::string_view dir,
-                                                  const PackageJsonByDir& package_json_by_dir) {
-    const std::vector<std::string> ancestors = ancestor_directories(dir);
-
-    for (const std::string& ancestor : ancestors) {
-        const auto record = package_json_by_dir.find(ancestor);
-        if (record == package_json_by_dir.end() || !record->second.package_manager) continue;
-        auto decision =
-            decision_from_field(*record->second.package_manager, join_repository_path(ancestor, "package.json"));
-        if (decision) {
-            return decided(std::move(*decision));
-        }
+void note_package_manager_file(PackageManagerFiles& index, std::string_view path) {
+    const std::string_view name = base_name(path);
+    if (name == "package.json") {
+        index.package_json.insert(parent_path(path));
+    } else if (std::any_of(kLockFiles.begin(), kLockFiles.end(), [&](const LockFile& lock) { return lock.name == name; })) {
+        index.lock_files.insert(parent_path(path));
     }
+}
 
-    for (const std::string& ancestor : ancestors) {
-        // Manager name -> its files at this level, both in bytewise order.
-        std::map<std::string_view, std::vector<std::string>> found;
-        for (const LockFile& lock : kLockFiles) {
-            std::string path = join_repository_path(ancestor, lock.name);
-            if (files.inventory.contains(path)) found[lock.manager].push_back(std::move(path));
+PackageManagerFiles index_package_manager_files(const FileSet& files) {
+    PackageManagerFiles index;
+    for (const auto& [path, size] : files.inventory) note_package_manager_file(index, path);
+    return index;
+}
+
+NodePackageManagers::NodePackageManagers(const FileSet& files, const PackageJsonByDir& package_json_by_dir,
+                                         const PackageManagerFiles& index)
+    : files_(files), package_json_by_dir_(package_json_by_dir), index_(index) {}
+
+const PackageManagerDecision* NodePackageManagers::field_decision(std::string_view dir) {
+    // The package directories at and above `dir`, nearest first, up to the
+    // first one whose answer is known or whose own field decides. Answers are
+    // kept under the records' own keys, which outlive every call.
+    const std::vector<std::size_t> holders = index_.package_json.members_along(dir);
+    std::vector<std::string_view> undecided;
+    const PackageManagerDecision* decision = nullptr;
+    for (auto length = holders.rbegin(); length != holders.rend(); ++length) {
+        const auto record = package_json_by_dir_.find(dir.substr(0, *length));
+        if (record == package_json_by_dir_.end()) continue;
+        const std::string_view holder = record->first;
+        if (const auto known = fields_.find(holder); known != fields_.end()) {
+            decision = known->second ? &*known->second : nullptr;
+            break;
         }
-        if (found.empty()) continue;
-        if (found.size() == 1) {
-            auto& [manager, paths] = *found.begin();
-            std::sort(paths.begin(), paths.end());
-            return decided({std::string(manager), std::move(paths.front()), std::nullopt, false});
+        if (record->second.package_manager) {
+            auto own = decision_from_field(*record->second.package_manager,
+                                           join_repository_path(holder, "package.json"));
+            if (own) {
+                decision = &*fields_.emplace(holder, std::move(own)).first->second;
+                break;
+            }
         }
-        PackageManagerFinding ambiguous;
-        for (const auto& [manager, paths] : found) ambiguous.candidates.emplace_back(manager);
-        return ambiguous;
+        undecided.push_back(holder);
     }
-    return {};
+    // Those passed over inherit what was found above them.
+    for (const std::string_view holder : undecided) {
+        fields_.emplace(holder, decision ? std::optional(*decision) : std::nullopt);
+    }
+    return decision;
+}
+
+PackageManagerFinding NodePackageManagers::detect(std::string_view dir) {
+    dir = root_as_empty(dir);
+    if (const PackageManagerDecision* decision = field_decision(dir)) return decided(*decision);
+    const std::vector<std::size_t> levels = index_.lock_files.members_along(dir);
+    if (levels.empty()) return {};
+    return lock_level_finding(files_, dir.substr(0, levels.back()));
 }
 
 }  // namespace vossik

@@ -1,7 +1,7 @@
 // Which Node package manager governs a directory: the nearest
 // "packageManager" field of its own or an ancestor's package.json, else the
-// lock files of the nearest level that has any. Nothing is read here and
-// nothing is reported; lock files count by their presence alone.
+// lock files of the nearest directory level that has any. Nothing is read here
+// and nothing is reported; lock files count by their presence alone.
 #pragma once
 
 #include <functional>
@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ecosystems/node/package_json.h"
+#include "fileset/directory_index.h"
 #include "fileset/file_set.h"
 
 namespace vossik {
@@ -38,10 +40,42 @@ struct PackageManagerFinding {
 // unreadable file has the empty record.
 using PackageJsonByDir = std::map<std::string, PackageJson, std::less<>>;
 
-// `dir` is repository-relative, the root as the empty path. A field anywhere
-// up the chain beats lock files in the directory itself; an ambiguous lock
-// level ends the search undecided.
-[[nodiscard]] PackageManagerFinding detect_node_package_manager(const FileSet& files, std::string_view dir,
-                                                                const PackageJsonByDir& package_json_by_dir);
+// Where the files that decide a manager lie: the directories holding a
+// package.json, and those holding a lock file or a pnpm-workspace.yaml. The
+// indexes refer to the inventory's paths.
+struct PackageManagerFiles {
+    DirectoryIndex package_json;
+    DirectoryIndex lock_files;
+};
+
+// Adds one inventory path to the indexes when it is one of those files.
+void note_package_manager_file(PackageManagerFiles& index, std::string_view path);
+
+// The indexes of a whole inventory.
+[[nodiscard]] PackageManagerFiles index_package_manager_files(const FileSet& files);
+
+// The decisions for the directories of one inventory. A field anywhere up the
+// chain beats lock files in the directory itself; an ambiguous lock level
+// ends the search undecided. Each directory's answer costs time in proportion
+// to its length, however deep it lies and however many package.json files lie
+// above it: the field found for a directory is remembered for those below.
+class NodePackageManagers {
+public:
+    // All three must outlive this object.
+    NodePackageManagers(const FileSet& files, const PackageJsonByDir& package_json_by_dir,
+                        const PackageManagerFiles& index);
+
+    // `dir` is repository-relative, the root as the empty path.
+    [[nodiscard]] PackageManagerFinding detect(std::string_view dir);
+
+private:
+    const PackageManagerDecision* field_decision(std::string_view dir);
+
+    const FileSet& files_;
+    const PackageJsonByDir& package_json_by_dir_;
+    const PackageManagerFiles& index_;
+    // Package directory (a key of the records) -> the field that governs it.
+    std::unordered_map<std::string_view, std::optional<PackageManagerDecision>> fields_;
+};
 
 }  // namespace vossik

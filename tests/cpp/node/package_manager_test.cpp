@@ -70,10 +70,35 @@ TEST(PackageManager, FieldFirstThenTheNearestLockLevel) {
             files.inventory.emplace(dir.empty() ? "package.json" : dir + "/package.json", 1);
         }
         for (const std::string& path : c.lock_files) files.inventory.emplace(path, 1);
-        const PackageManagerFinding finding = detect_node_package_manager(files, c.dir, records);
+        const PackageManagerFiles index = index_package_manager_files(files);
+        const PackageManagerFinding finding = NodePackageManagers(files, records, index).detect(c.dir);
         EXPECT_EQ(describe(finding), c.decided) << c.title;
         EXPECT_EQ(finding.candidates, c.candidates) << c.title;
     }
+}
+
+TEST(PackageManager, AnswersRememberedDownAChain) {
+    // Nested packages: only the outermost names a manager, and the answers of
+    // the ones between are remembered for every directory below them.
+    FileSet files;
+    PackageJsonByDir records;
+    std::string dir;
+    for (int level = 0; level < 200; ++level) {
+        files.inventory.emplace(dir.empty() ? "package.json" : dir + "/package.json", 1);
+        records[dir].package_manager = level == 0 ? std::optional<std::string>("yarn@4") : std::nullopt;
+        dir += dir.empty() ? "p" : "/p";
+    }
+    files.inventory.emplace(dir + "/package-lock.json", 1);
+    const PackageManagerFiles index = index_package_manager_files(files);
+    NodePackageManagers managers(files, records, index);
+    for (const std::string_view probe : {std::string_view(dir), std::string_view(dir).substr(0, 99), std::string_view()}) {
+        EXPECT_EQ(describe(managers.detect(probe)), "yarn package.json 4 field") << probe.size();
+    }
+    // Without any field, the nearest lock level decides.
+    records.begin()->second.package_manager.reset();
+    NodePackageManagers locks(files, records, index);
+    EXPECT_EQ(describe(locks.detect(dir)), "npm " + dir + "/package-lock.json <none> lock");
+    EXPECT_EQ(describe(locks.detect("p/p")), "-");
 }
 
 }  // namespace
