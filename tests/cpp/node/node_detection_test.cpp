@@ -13,18 +13,27 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// An analyze inventory; a file mapped to nothing is listed without content.
-std::unique_ptr<FileSet> repository(const std::map<std::string, std::optional<std::string>>& tree) {
-    std::vector<InventoryEntry> entries;
-    ProvidedContents contents;
-    for (const auto& [path, text] : tree) {
-        entries.push_back({path, text ? text->size() : 10, false});
-        if (text) contents.emplace(path, *text);
+using Tree = std::map<std::string, std::optional<std::string>>;
+
+// An analyze inventory that owns the texts its file set views; a file mapped
+// to nothing is listed without content.
+struct Repository {
+    explicit Repository(Tree files) : tree(std::move(files)) {
+        std::vector<InventoryEntry> entries;
+        std::vector<ProvidedContent> contents;
+        for (const auto& [path, text] : tree) {
+            entries.push_back({path, text ? text->size() : 10, false});
+            if (text) contents.push_back({path, std::string_view(*text)});
+        }
+        auto built = build_inventory_file_set(std::move(entries), std::move(contents), {}, std::nullopt, 2097152,
+                                              std::nullopt);
+        file_set = std::move(std::get<std::unique_ptr<FileSet>>(built));
     }
-    auto built = build_inventory_file_set(std::move(entries), std::move(contents), {}, std::nullopt, 2097152,
-                                          std::nullopt);
-    return std::move(std::get<std::unique_ptr<FileSet>>(built));
-}
+    Tree tree;
+    std::unique_ptr<FileSet> file_set;
+};
+
+NodeFindings detect(const Tree& tree) { return detect_node_applications(*Repository(tree).file_set); }
 
 Texts project_dirs(const NodeFindings& findings) {
     Texts dirs;
@@ -46,17 +55,17 @@ const NodeProjectRecord& project_at(const NodeFindings& findings, std::string_vi
 }
 
 TEST(NodeDetection, NothingWithoutNodeManifests) {
-    const NodeFindings findings = detect_node_applications(*repository({{"app.py", "x"}, {"yarn.lock", ""}}));
+    const NodeFindings findings = detect({{"app.py", "x"}, {"yarn.lock", ""}});
     EXPECT_TRUE(findings.projects.empty() && findings.workspaces.empty() && findings.problems.empty());
 }
 
 TEST(NodeDetection, OneProjectPerPackageJsonInDirectoryOrder) {
-    const NodeFindings findings = detect_node_applications(*repository({
+    const NodeFindings findings = detect({
         {"package.json", R"({"name": "root", "engines": {"node": ">=20"}})"},
         {"app/package.json", "{}"},
         {"-tools/package.json", "{}"},
         {"app/.nvmrc", "20\n"},
-    }));
+    });
     EXPECT_EQ(project_dirs(findings), (Texts{"-tools", ".", "app"}));
     const NodeProjectRecord& root = project_at(findings, ".");
     EXPECT_EQ(root.manifest_path, "package.json");
@@ -68,7 +77,7 @@ TEST(NodeDetection, OneProjectPerPackageJsonInDirectoryOrder) {
 }
 
 TEST(NodeDetection, ConfigurationFilesOwnedPathsAndIndexHtml) {
-    const NodeFindings findings = detect_node_applications(*repository({
+    const NodeFindings findings = detect({
         {"package.json", R"({"devDependencies": {"vite": "^5"}})"},
         {"index.html", "<html>"},
         {"vite.config.ts", ""},
@@ -81,7 +90,7 @@ TEST(NodeDetection, ConfigurationFilesOwnedPathsAndIndexHtml) {
         {"tools/lint.js", ""},
         {"web/pyproject.toml", ""},
         {"web/static/app.js", ""},
-    }));
+    });
     const NodeProjectRecord& root = project_at(findings, ".");
     EXPECT_EQ(root.config_files, (Texts{"astro.config.mjs", "vite.config.ts"}));
     EXPECT_EQ(root.index_html, "index.html");
@@ -102,13 +111,14 @@ TEST(NodeDetection, ConfigFileNames) {
 }
 
 TEST(NodeDetection, UnreadableAndPendingManifests) {
-    auto files = repository({
+    Repository repo({
         {"package.json", std::nullopt},
         {"pnpm-workspace.yaml", std::nullopt},
         {"bad/package.json", "\xff"},
         {"lfs/package.json", "version https://git-lfs.github.com/spe" "c/v1\noid sha256:00\nsize 1\n"},
     });
-    NodeFindings findings = detect_node_applications(*files);
+    FileSet& files = *repo.file_set;
+    NodeFindings findings = detect_node_applications(files);
     // Files still on their way are not reported; their directories exist.
     EXPECT_EQ(problems(findings),
               (Texts{"bad/package.json: package.json is unavailable, too large, non-UTF-8, or unreadable",
@@ -117,19 +127,19 @@ TEST(NodeDetection, UnreadableAndPendingManifests) {
     EXPECT_FALSE(project_at(findings, ".").package_json.valid);
     ASSERT_EQ(findings.workspaces.size(), 1u);
     EXPECT_EQ(findings.workspaces[0].manifests, Texts{"pnpm-workspace.yaml"});
-    EXPECT_TRUE(file_set_is_requested(*files, "package.json"));
-    EXPECT_TRUE(file_set_is_requested(*files, "pnpm-workspace.yaml"));
+    EXPECT_TRUE(file_set_is_requested(files, "package.json"));
+    EXPECT_TRUE(file_set_is_requested(files, "pnpm-workspace.yaml"));
 }
 
 TEST(NodeDetection, WorkspaceRootsFromBothManifests) {
-    const NodeFindings findings = detect_node_applications(*repository({
+    const NodeFindings findings = detect({
         {"package.json", R"({"packageManager": "pnpm@9.1.0", "workspaces": ["apps/*", "../up"]})"},
         {"pnpm-workspace.yaml", "packages:\n  - 'packages/*'\n  - '!packages/legacy'\n  - 'docs'\n"},
         {"apps/web/package.json", "{}"},
         {"packages/ui/package.json", "{}"},
         {"packages/legacy/package.json", "{}"},
         {"tools/pnpm-workspace.yaml", "packages: nope\n"},
-    }));
+    });
     ASSERT_EQ(findings.workspaces.size(), 2u);
     const NodeWorkspaceRecord& root = findings.workspaces[0];
     EXPECT_EQ(root.root, ".");
