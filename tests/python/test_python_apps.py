@@ -37,7 +37,8 @@ def application(result, directory):
 
 
 def declared(app):
-    (dependencies,) = app.dependencies
+    # A package.json beside the manifests adds a Node set of its own.
+    (dependencies,) = [d for d in app.dependencies if d.ecosystem == "python"]
     return [(d.name, d.specifier, d.group, d.source.path) for d in dependencies.declared]
 
 
