@@ -11,7 +11,8 @@ warm cache:
   scan   `_vossik.scan` of the tree with both ecosystems
   walk   the same scan with ecosystems=["python"]: the walk and a Python
          detection that finds nothing, so the difference is Node detection
-  floor  the pruned, sorted os.scandir walk of bench/walk.py
+  floor  a pruned os.scandir walk that sorts each listing, the least a
+         walk in Python does
 
 Targets: scan/walk <= 1.25 (Node detection adds at most 25%),
 scan/floor <= 1.5.
@@ -28,11 +29,26 @@ import time
 from pathlib import Path
 
 from support import best_of, import_module
-from walk import floor_walk
 
 REPO = Path(__file__).resolve().parent.parent
 PACKAGES = 1_000
 STAMP = ".vossik-bench-node-v1"
+
+
+def floor_walk(root: str) -> int:
+    """Lists every directory once, sorted, skipping what scan prunes here."""
+    files = 0
+    stack = [root]
+    while stack:
+        with os.scandir(stack.pop()) as listing:
+            entries = sorted(listing, key=lambda entry: entry.name)
+        for entry in entries:
+            if entry.is_dir(follow_symlinks=False):
+                if entry.name not in ("node_modules", ".git"):
+                    stack.append(entry.path)
+            elif entry.is_file(follow_symlinks=False):
+                files += 1
+    return files
 
 
 def write(path: Path, text: str = "x\n") -> None:

@@ -42,7 +42,7 @@ void merge_node_project(std::vector<Application>& applications, Application* tar
 // One evidence record per Node evidence string, in their order: config and
 // marker paths as marker files, declarations as "dependency-declared" at the
 // package.json, other paths as marker files at themselves.
-[[nodiscard]] std::vector<Evidence> build_evidence_list(const std::vector<std::string>& evidence,
+[[nodiscard]] std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& evidence,
                                                         std::string_view manifest_path);
 
 // The technologies of kind "framework".

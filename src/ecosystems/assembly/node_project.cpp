@@ -73,10 +73,11 @@ const NodeTechnology* find_node_technology(const std::vector<NodeTechnology>& te
 
 }  // namespace
 
-std::vector<Evidence> build_evidence_list(const std::vector<std::string>& evidence, std::string_view manifest_path) {
+std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& evidence,
+                                          std::string_view manifest_path) {
     std::vector<Evidence> built;
     built.reserve(evidence.size());
-    for (const std::string& text : evidence) built.push_back(node_evidence(text, manifest_path));
+    for (const std::string_view text : evidence) built.push_back(node_evidence(text, manifest_path));
     return built;
 }
 

@@ -241,6 +241,7 @@ NodeFindings detect_node_applications(FileSet& files) {
         project.technologies = std::move(technologies.technologies);
         project.vite = std::move(technologies.vite);
         project.inertia = std::move(technologies.inertia);
+        project.evidence_texts = std::move(technologies.texts);
         findings.projects.push_back(std::move(project));
     }
 

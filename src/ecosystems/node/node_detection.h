@@ -34,6 +34,8 @@ struct NodeProjectRecord {
     std::vector<NodeTechnology> technologies;  // by name
     NodeViteSummary vite;
     NodeInertiaSummary inertia;
+    // The texts that the evidence views besides the inventory's paths.
+    EvidenceTexts evidence_texts;
 };
 
 struct NodeWorkspaceRecord {
@@ -48,6 +50,8 @@ struct NodeWorkspaceRecord {
     bool has_package_json = false;
 };
 
+// The evidence of the projects views the inventory's paths: the findings are
+// valid while the FileSet they came from lives.
 struct NodeFindings {
     std::vector<NodeProjectRecord> projects;      // by dir, bytewise
     std::vector<NodeWorkspaceRecord> workspaces;  // by root, bytewise

@@ -75,7 +75,8 @@ void note_package_manager_file(PackageManagerFiles& index, std::string_view path
     const std::string_view name = base_name(path);
     if (name == "package.json") {
         index.package_json.insert(parent_path(path));
-    } else if (std::any_of(kLockFiles.begin(), kLockFiles.end(), [&](const LockFile& lock) { return lock.name == name; })) {
+    } else if (std::any_of(kLockFiles.begin(), kLockFiles.end(),
+                           [&](const LockFile& lock) { return lock.name == name; })) {
         index.lock_files.insert(parent_path(path));
     }
 }
@@ -102,23 +103,22 @@ const PackageManagerDecision* NodePackageManagers::field_decision(std::string_vi
         if (record == package_json_by_dir_.end()) continue;
         const std::string_view holder = record->first;
         if (const auto known = fields_.find(holder); known != fields_.end()) {
-            decision = known->second ? &*known->second : nullptr;
+            decision = known->second;
             break;
         }
         if (record->second.package_manager) {
             auto own = decision_from_field(*record->second.package_manager,
                                            join_repository_path(holder, "package.json"));
             if (own) {
-                decision = &*fields_.emplace(holder, std::move(own)).first->second;
+                decision = &decisions_.emplace_back(std::move(*own));
+                fields_.emplace(holder, decision);
                 break;
             }
         }
         undecided.push_back(holder);
     }
     // Those passed over inherit what was found above them.
-    for (const std::string_view holder : undecided) {
-        fields_.emplace(holder, decision ? std::optional(*decision) : std::nullopt);
-    }
+    for (const std::string_view holder : undecided) fields_.emplace(holder, decision);
     return decision;
 }
 

@@ -4,6 +4,7 @@
 // and nothing is reported; lock files count by their presence alone.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -74,8 +75,10 @@ private:
     const FileSet& files_;
     const PackageJsonByDir& package_json_by_dir_;
     const PackageManagerFiles& index_;
-    // Package directory (a key of the records) -> the field that governs it.
-    std::unordered_map<std::string_view, std::optional<PackageManagerDecision>> fields_;
+    // The decisions of the fields, and for each package directory (a key of
+    // the records) the one that governs it, or null.
+    std::deque<PackageManagerDecision> decisions_;
+    std::unordered_map<std::string_view, const PackageManagerDecision*> fields_;
 };
 
 }  // namespace vossik

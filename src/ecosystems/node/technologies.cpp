@@ -57,7 +57,8 @@ constexpr std::string_view kViteConfigPrefix = "vite.config.";
 
 // Evidence mostly arrives in order (owned paths come in inventory order), so
 // only the unsorted tail is sorted and merged in.
-void sort_unique(std::vector<std::string>& texts) {
+template <typename Text>
+void sort_unique(std::vector<Text>& texts) {
     const auto tail = std::is_sorted_until(texts.begin(), texts.end());
     if (tail != texts.end()) {
         std::sort(tail, texts.end());
@@ -67,8 +68,8 @@ void sort_unique(std::vector<std::string>& texts) {
 }
 
 // Both lists arrive sorted and unique.
-NodeLanguageSummary language_summary(const std::vector<std::string>& typescript,
-                                     const std::vector<std::string>& javascript) {
+NodeLanguageSummary language_summary(const std::vector<std::string_view>& typescript,
+                                     const std::vector<std::string_view>& javascript) {
     NodeLanguageSummary summary;
     summary.has_typescript = !typescript.empty();
     summary.has_javascript = !javascript.empty();
@@ -102,12 +103,13 @@ std::optional<std::string> find_node_dependency(const PackageJson& package_json,
 
 void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, std::string_view kind,
                              std::string evidence) {
-    auto entry = technologies.find(name);
-    if (entry == technologies.end()) {
-        entry = technologies.emplace(std::string(name), std::make_pair(std::string(kind), std::vector<std::string>{}))
+    auto entry = technologies.entries.find(name);
+    if (entry == technologies.entries.end()) {
+        entry = technologies.entries.emplace(std::string(name), std::make_pair(std::string(kind),
+                                                                               std::vector<std::string_view>{}))
                     .first;
     }
-    entry->second.second.push_back(std::move(evidence));
+    entry->second.second.push_back(technologies.texts.keep(std::move(evidence)));
 }
 
 void detect_tanstack_start(const PackageJson& package_json, NodeTechnologyMap& technologies) {
@@ -143,8 +145,9 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
                                                 bool has_index_html) {
     ProjectTechnologies found;
 
-    std::vector<std::string> typescript;
-    std::vector<std::string> javascript;
+    NodeTechnologyMap technologies;
+    std::vector<std::string_view> typescript;
+    std::vector<std::string_view> javascript;
     typescript.reserve(owned_paths.size() + 2);
     for (const std::string_view path : owned_paths) {
         switch (source_language(path)) {
@@ -154,16 +157,15 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
         }
     }
     if (std::string tsconfig = join_repository_path(dir, "tsconfig.json"); files.inventory.contains(tsconfig)) {
-        typescript.push_back(std::move(tsconfig));
+        typescript.push_back(technologies.texts.keep(std::move(tsconfig)));
     }
     if (find_node_dependency(package_json, "typescript")) typescript.emplace_back("dependency:typescript");
     if (std::string jsconfig = join_repository_path(dir, "jsconfig.json"); files.inventory.contains(jsconfig)) {
-        javascript.push_back(std::move(jsconfig));
+        javascript.push_back(technologies.texts.keep(std::move(jsconfig)));
     }
     sort_unique(typescript);
     sort_unique(javascript);
 
-    NodeTechnologyMap technologies;
     detect_node_meta_frameworks(package_json, technologies);
     for (const std::string_view library : kUiLibraries) {
         if (auto evidence = find_node_dependency(package_json, library)) {
@@ -171,8 +173,8 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
         }
     }
     found.language = language_summary(typescript, javascript);
-    if (!typescript.empty()) technologies["typescript"] = {"language", std::move(typescript)};
-    if (!javascript.empty()) technologies["javascript"] = {"language", std::move(javascript)};
+    if (!typescript.empty()) technologies.entries["typescript"] = {"language", std::move(typescript)};
+    if (!javascript.empty()) technologies.entries["javascript"] = {"language", std::move(javascript)};
 
     NodeViteSummary& vite = found.vite;
     if (auto evidence = find_node_dependency(package_json, "vite")) {
@@ -207,10 +209,11 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
     sort_unique(inertia.packages);
     inertia.any = !inertia.packages.empty();
 
-    for (auto& [name, entry] : technologies) {
+    for (auto& [name, entry] : technologies.entries) {
         sort_unique(entry.second);
         found.technologies.push_back({name, std::move(entry.first), std::move(entry.second)});
     }
+    found.texts = std::move(technologies.texts);
     return found;
 }
 

@@ -7,9 +7,13 @@
 // Evidence strings have fixed forms that the assembly turns into evidence
 // records: "{section}:{package}@{version}" for a declaration,
 // "dependency:typescript", a repository path, "config:{path}",
-// "marker:{path}" and "qualification:standalone".
+// "marker:{path}" and "qualification:standalone". They are views: a source
+// path is the inventory's own text (a project may own thousands, and most
+// projects never become applications), every other string is kept in the
+// project's EvidenceTexts.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <span>
@@ -23,11 +27,28 @@
 
 namespace vossik {
 
+// The evidence texts made for one project. They stay in place when the owner
+// moves, so views of them stay valid; a copy would leave its views pointing
+// into the original, so there is none.
+class EvidenceTexts {
+public:
+    EvidenceTexts() = default;
+    EvidenceTexts(EvidenceTexts&&) = default;
+    EvidenceTexts& operator=(EvidenceTexts&&) = default;
+    EvidenceTexts(const EvidenceTexts&) = delete;
+    EvidenceTexts& operator=(const EvidenceTexts&) = delete;
+
+    std::string_view keep(std::string text) { return texts_.emplace_back(std::move(text)); }
+
+private:
+    std::deque<std::string> texts_;
+};
+
 struct NodeTechnology {
     std::string name;
     // "framework", "ui", "language", "build-tool" or "integration".
     std::string kind;
-    std::vector<std::string> evidence;  // bytewise, unique
+    std::vector<std::string_view> evidence;  // bytewise, unique
 };
 
 // The language of a project. The whole TypeScript and JavaScript evidence is
@@ -39,7 +60,7 @@ struct NodeLanguageSummary {
     std::optional<std::string> name;
     // The first 32 strings of the TypeScript then the JavaScript evidence,
     // sorted bytewise.
-    std::vector<std::string> evidence;
+    std::vector<std::string_view> evidence;
     bool has_typescript = false;
     bool has_javascript = false;
 };
@@ -59,11 +80,13 @@ struct NodeInertiaSummary {
     bool any = false;
 };
 
+// Views of the owned paths, the package.json record's texts and `texts`.
 struct ProjectTechnologies {
     std::vector<NodeTechnology> technologies;  // by name
     NodeLanguageSummary language;
     NodeViteSummary vite;
     NodeInertiaSummary inertia;
+    EvidenceTexts texts;
 };
 
 // At most this many language evidence strings go into the summary.
@@ -71,7 +94,8 @@ inline constexpr std::size_t kLanguageSummaryEvidence = 32;
 
 // `dir` is the project directory (the root as the empty path); `owned_paths`
 // the inventory paths that belong to the project (down to the next directory
-// holding a manifest of its own); `config_files` its configuration files.
+// holding a manifest of its own), whose texts the evidence views;
+// `config_files` its configuration files.
 [[nodiscard]] ProjectTechnologies detect_project_technologies(const FileSet& files, std::string_view dir,
                                                               const PackageJson& package_json,
                                                               std::span<const std::string_view> owned_paths,
@@ -85,8 +109,12 @@ inline constexpr std::size_t kLanguageSummaryEvidence = 32;
                                                               std::string_view package);
 
 // Technology name -> (kind, evidence), names in bytewise order; the evidence
-// is sorted and made unique when the technologies are listed.
-using NodeTechnologyMap = std::map<std::string, std::pair<std::string, std::vector<std::string>>, std::less<>>;
+// is sorted and made unique when the technologies are listed, and the texts
+// made for it are kept in `texts`.
+struct NodeTechnologyMap {
+    std::map<std::string, std::pair<std::string, std::vector<std::string_view>>, std::less<>> entries;
+    EvidenceTexts texts;
+};
 
 // Adds `evidence` to `name`, creating it with `kind` when missing (a present
 // name keeps its kind).

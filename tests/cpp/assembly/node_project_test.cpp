@@ -45,7 +45,7 @@ NodeProjectRecord project(std::string dir, std::vector<std::pair<std::string, st
     built.manifest_path = dir == "." ? "package.json" : dir + "/package.json";
     built.package_json.valid = true;
     for (const auto& [name, kind] : technologies) {
-        built.technologies.push_back({name, kind, {"dependencies:" + name + "@1"}});
+        built.technologies.push_back({name, kind, {built.evidence_texts.keep("dependencies:" + name + "@1")}});
     }
     std::sort(built.technologies.begin(), built.technologies.end(),
               [](const NodeTechnology& a, const NodeTechnology& b) { return a.name < b.name; });
@@ -63,14 +63,16 @@ PythonAppRecord python(std::string dir, Texts frameworks, std::optional<std::str
     return built;
 }
 
-std::vector<Application> assemble(std::vector<PythonAppRecord> records, std::vector<NodeProjectRecord> projects) {
+// Projects are moved in: their evidence views texts they own.
+template <typename... Projects>
+std::vector<Application> assemble(std::vector<PythonAppRecord> records, Projects&&... projects) {
     NodeFindings findings;
-    findings.projects = std::move(projects);
-    return assemble_applications(records, findings);
+    (findings.projects.push_back(std::move(projects)), ...);
+    return assemble_applications(std::move(records), findings);
 }
 
 TEST(NodeEvidence, RulesInOrder) {
-    const Texts strings{"config:web/vite.config.ts", "marker:web/index.html", "script:build",
+    const std::vector<std::string_view> strings{"config:web/vite.config.ts", "marker:web/index.html", "script:build",
                         "devDependencies:vite@^5.0.0", "optionalDependencies:a@1", "dependencies:next@14",
                         "dependency:typescript", "web/src/main.tsx", "qualification:standalone",
                         "tsconfig.json", "dependencies:config:x@1"};
@@ -89,11 +91,11 @@ TEST(NodeEvidence, RulesInOrder) {
 
 TEST(NodeAssembly, WhichProjectsMakeApplications) {
     // React and TypeScript alone describe nothing deployable.
-    EXPECT_TRUE(assemble({}, {project(".", {{"react", "ui"}, {"typescript", "language"}})}).empty());
+    EXPECT_TRUE(assemble({}, project(".", {{"react", "ui"}, {"typescript", "language"}})).empty());
 
     // Declared vite beside an index.html: a standalone Vite application.
     std::vector<Application> apps =
-        assemble({}, {project(".", {{"react", "ui"}, {"typescript", "language"}, {"vite", "build-tool"}}, true)});
+        assemble({}, project(".", {{"react", "ui"}, {"typescript", "language"}, {"vite", "build-tool"}}, true));
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(describe(apps[0].technologies),
               (Texts{"vite build-tool primary", "typescript language supporting", "react ui-framework supporting"}));
@@ -101,17 +103,17 @@ TEST(NodeAssembly, WhichProjectsMakeApplications) {
     ASSERT_TRUE(apps[0].node);
 
     // A framework takes the lead from a standalone Vite.
-    apps = assemble({}, {project(".", {{"nextjs", "framework"}, {"vite", "build-tool"}}, true)});
+    apps = assemble({}, project(".", {{"nextjs", "framework"}, {"vite", "build-tool"}}, true));
     EXPECT_EQ(describe(apps[0].technologies), (Texts{"nextjs framework primary", "vite build-tool supporting"}));
 
     // A uv workspace root without [project] is no application; the Next.js
     // project of the same directory is.
     PythonAppRecord uv_root = python(".", {"django"});
     uv_root.is_application = false;
-    apps = assemble({uv_root}, {project(".", {{"nextjs", "framework"}})});
+    apps = assemble({uv_root}, project(".", {{"nextjs", "framework"}}));
     EXPECT_EQ(describe(apps.at(0).technologies), Texts{"nextjs framework primary"});
 
-    apps = assemble({}, {project("app", {{"solid-js", "ui"}, {"solidstart", "framework"}})});
+    apps = assemble({}, project("app", {{"solid-js", "ui"}, {"solidstart", "framework"}}));
     EXPECT_EQ(describe(apps.at(0).technologies),
               (Texts{"solidstart framework primary", "solid ui-framework supporting"}));
 }
@@ -121,7 +123,8 @@ TEST(NodeAssembly, JoiningAPythonApplication) {
     web.package_json.name = "frontend";
     web.package_json.engines_node = ">=20";
     web.version_pins = {{".nvmrc", "20"}};
-    const std::vector<Application> apps = assemble({python(".", {"flask"}, "service")}, {web});
+    const std::vector<VersionPin> pins = web.version_pins;
+    const std::vector<Application> apps = assemble({python(".", {"flask"}, "service")}, std::move(web));
     ASSERT_EQ(apps.size(), 1u);
     const Application& app = apps[0];
     EXPECT_EQ(describe(app.technologies), (Texts{"flask framework primary", "vite build-tool supporting",
@@ -131,7 +134,7 @@ TEST(NodeAssembly, JoiningAPythonApplication) {
     EXPECT_EQ(app.dependencies[0].ecosystem, "node");
     EXPECT_EQ(app.dependencies[1].ecosystem, "python");
     EXPECT_EQ(app.node->requires_node, ">=20");
-    EXPECT_EQ(app.node->version_pins, web.version_pins);
+    EXPECT_EQ(app.node->version_pins, pins);
     ASSERT_TRUE(app.python);
     // The application's evidence is rebuilt from its technologies.
     EXPECT_EQ(describe(app.evidence), (Texts{"dependency-declared package.json dependencies:react@1",
@@ -141,7 +144,7 @@ TEST(NodeAssembly, JoiningAPythonApplication) {
     // and takes the project's name.
     NodeProjectRecord astro = project(".", {{"astro", "framework"}});
     astro.package_json.name = "site";
-    const std::vector<Application> joined = assemble({python(".", {}, "pyname")}, {astro});
+    const std::vector<Application> joined = assemble({python(".", {}, "pyname")}, std::move(astro));
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(joined[0].name, "site");
     EXPECT_EQ(describe(joined[0].technologies), (Texts{"astro framework primary", "python language supporting"}));
@@ -183,7 +186,7 @@ TEST(NodeAssembly, DependencySetAndBuildScript) {
     web.package_json.scripts = {{"build", "NODE_ENV=production next build"}, {"Build", "x"}, {"build:prod", "y"}};
     web.package_manager.decided = PackageManagerDecision{"pnpm", "pnpm-lock.yaml", "9.1.0", false};
     web.package_manager.candidates = {"pnpm"};
-    const std::vector<Application> apps = assemble({}, {web});
+    const std::vector<Application> apps = assemble({}, std::move(web));
     const Application& app = apps.at(0);
     ASSERT_EQ(app.dependencies.size(), 1u);
     const DependencySet& set = app.dependencies[0];
@@ -205,7 +208,7 @@ TEST(NodeAssembly, DependencySetAndBuildScript) {
     EXPECT_EQ(app.build_scripts[0].source.path, "web/package.json");
 
     // Nothing declared, no build script: still one (empty) Node set.
-    const std::vector<Application> bare = assemble({}, {project("x", {{"remix", "framework"}})});
+    const std::vector<Application> bare = assemble({}, project("x", {{"remix", "framework"}}));
     ASSERT_EQ(bare.at(0).dependencies.size(), 1u);
     EXPECT_TRUE(bare[0].dependencies[0].declared.empty());
     EXPECT_FALSE(bare[0].dependencies[0].package_manager);
@@ -215,7 +218,7 @@ TEST(NodeAssembly, DependencySetAndBuildScript) {
 TEST(NodeAssembly, AmbiguousManagerAndSeveralPrimaries) {
     NodeProjectRecord next = project(".", {{"nextjs", "framework"}});
     next.package_manager.candidates = {"npm", "yarn"};
-    std::vector<Application> apps = assemble({python(".", {"django"})}, {next});
+    std::vector<Application> apps = assemble({python(".", {"django"})}, std::move(next));
     EXPECT_EQ(codes_and_messages(apps.at(0).diagnostics),
               (Texts{"VX101 . multiple primary technologies detected in one application: django, nextjs",
                      "VX308 . Node package manager is ambiguous: npm, yarn"}));
@@ -224,10 +227,9 @@ TEST(NodeAssembly, AmbiguousManagerAndSeveralPrimaries) {
     // and an application dropped for lack of a primary takes its VX308 along.
     NodeProjectRecord lone = project("lib", {{"react", "ui"}});
     lone.package_manager.candidates = {"npm", "yarn"};
-    NodeProjectRecord beside = lone;
-    beside.dir = "tools";
-    beside.manifest_path = "tools/package.json";
-    apps = assemble({python("tools", {})}, {lone, beside});
+    NodeProjectRecord beside = project("tools", {{"react", "ui"}});
+    beside.package_manager.candidates = {"npm", "yarn"};
+    apps = assemble({python("tools", {})}, std::move(lone), std::move(beside));
     EXPECT_TRUE(apps.empty());
 }
 
@@ -239,11 +241,14 @@ TEST(NodeAssembly, CrossInertia) {
     cross.group = "project";
     cross.source = {"pyproject.toml", Span{4, 5, 4, 25}};
     django.dependencies.declared = {cross};
-    NodeProjectRecord web = project(".", {{"inertia", "integration"}, {"react", "ui"}});
-    web.technologies[0].evidence = {"dependencies:@inertiajs/react@1"};
-    web.inertia.any = true;
+    const auto web = [] {
+        NodeProjectRecord built = project(".", {{"inertia", "integration"}, {"react", "ui"}});
+        built.technologies[0].evidence = {"dependencies:@inertiajs/react@1"};
+        built.inertia.any = true;
+        return built;
+    };
 
-    std::vector<Application> apps = assemble({django}, {web});
+    std::vector<Application> apps = assemble({django}, web());
     const Application& app = apps.at(0);
     EXPECT_EQ(describe(app.technologies), (Texts{"django framework primary", "cross-inertia integration supporting",
                                                  "python language supporting", "react ui-framework supporting"}));
@@ -253,15 +258,15 @@ TEST(NodeAssembly, CrossInertia) {
     EXPECT_EQ(app.technologies[1].evidence[1].span, (Span{4, 5, 4, 25}));
 
     // Without the Python declaration no Inertia technology at all.
-    apps = assemble({python(".", {"django"})}, {web});
+    apps = assemble({python(".", {"django"})}, web());
     EXPECT_EQ(describe(apps.at(0).technologies),
               (Texts{"django framework primary", "python language supporting", "react ui-framework supporting"}));
 }
 
 TEST(NodeAssembly, ApplicationsSortedByDirectory) {
     const std::vector<Application> apps =
-        assemble({python("web", {"flask"})},
-                 {project("api", {{"nuxt", "framework"}}), project(".", {{"astro", "framework"}})});
+        assemble({python("web", {"flask"})}, project("api", {{"nuxt", "framework"}}),
+                 project(".", {{"astro", "framework"}}));
     EXPECT_EQ(dirs(apps), (Texts{".", "api", "web"}));
 }
 

@@ -33,7 +33,15 @@ struct Repository {
     std::unique_ptr<FileSet> file_set;
 };
 
-NodeFindings detect(const Tree& tree) { return detect_node_applications(*Repository(tree).file_set); }
+// The findings view the inventory, so the repository stays with them.
+struct Detected {
+    explicit Detected(Tree tree)
+        : repository(std::move(tree)), findings(detect_node_applications(*repository.file_set)) {}
+    Repository repository;
+    NodeFindings findings;
+};
+
+Detected detect(Tree tree) { return Detected(std::move(tree)); }
 
 Texts project_dirs(const NodeFindings& findings) {
     Texts dirs;
@@ -55,17 +63,19 @@ const NodeProjectRecord& project_at(const NodeFindings& findings, std::string_vi
 }
 
 TEST(NodeDetection, NothingWithoutNodeManifests) {
-    const NodeFindings findings = detect({{"app.py", "x"}, {"yarn.lock", ""}});
+    const Detected detected = detect({{"app.py", "x"}, {"yarn.lock", ""}});
+    const NodeFindings& findings = detected.findings;
     EXPECT_TRUE(findings.projects.empty() && findings.workspaces.empty() && findings.problems.empty());
 }
 
 TEST(NodeDetection, OneProjectPerPackageJsonInDirectoryOrder) {
-    const NodeFindings findings = detect({
+    const Detected detected = detect({
         {"package.json", R"({"name": "root", "engines": {"node": ">=20"}})"},
         {"app/package.json", "{}"},
         {"-tools/package.json", "{}"},
         {"app/.nvmrc", "20\n"},
     });
+    const NodeFindings& findings = detected.findings;
     EXPECT_EQ(project_dirs(findings), (Texts{"-tools", ".", "app"}));
     const NodeProjectRecord& root = project_at(findings, ".");
     EXPECT_EQ(root.manifest_path, "package.json");
@@ -77,7 +87,7 @@ TEST(NodeDetection, OneProjectPerPackageJsonInDirectoryOrder) {
 }
 
 TEST(NodeDetection, ConfigurationFilesOwnedPathsAndIndexHtml) {
-    const NodeFindings findings = detect({
+    const Detected detected = detect({
         {"package.json", R"({"devDependencies": {"vite": "^5"}})"},
         {"index.html", "<html>"},
         {"vite.config.ts", ""},
@@ -91,13 +101,15 @@ TEST(NodeDetection, ConfigurationFilesOwnedPathsAndIndexHtml) {
         {"web/pyproject.toml", ""},
         {"web/static/app.js", ""},
     });
+    const NodeFindings& findings = detected.findings;
     const NodeProjectRecord& root = project_at(findings, ".");
     EXPECT_EQ(root.config_files, (Texts{"astro.config.mjs", "vite.config.ts"}));
     EXPECT_EQ(root.index_html, "index.html");
     EXPECT_TRUE(root.vite.standalone);
     // web/ holds a Python manifest and takes its files along.
-    EXPECT_EQ(root.language.evidence, (Texts{"Astro.config.mjs", "astro.config.mjs", "foo.config.js",
-                                             "src/main.ts", "tools/lint.js", "vite.config.ts"}));
+    EXPECT_EQ(Texts(root.language.evidence.begin(), root.language.evidence.end()),
+              (Texts{"Astro.config.mjs", "astro.config.mjs", "foo.config.js", "src/main.ts", "tools/lint.js",
+                     "vite.config.ts"}));
 }
 
 TEST(NodeDetection, ConfigFileNames) {
@@ -132,7 +144,7 @@ TEST(NodeDetection, UnreadableAndPendingManifests) {
 }
 
 TEST(NodeDetection, WorkspaceRootsFromBothManifests) {
-    const NodeFindings findings = detect({
+    const Detected detected = detect({
         {"package.json", R"({"packageManager": "pnpm@9.1.0", "workspaces": ["apps/*", "../up"]})"},
         {"pnpm-workspace.yaml", "packages:\n  - 'packages/*'\n  - '!packages/legacy'\n  - 'docs'\n"},
         {"apps/web/package.json", "{}"},
@@ -140,6 +152,7 @@ TEST(NodeDetection, WorkspaceRootsFromBothManifests) {
         {"packages/legacy/package.json", "{}"},
         {"tools/pnpm-workspace.yaml", "packages: nope\n"},
     });
+    const NodeFindings& findings = detected.findings;
     ASSERT_EQ(findings.workspaces.size(), 2u);
     const NodeWorkspaceRecord& root = findings.workspaces[0];
     EXPECT_EQ(root.root, ".");

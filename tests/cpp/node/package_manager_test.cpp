@@ -91,7 +91,8 @@ TEST(PackageManager, AnswersRememberedDownAChain) {
     files.inventory.emplace(dir + "/package-lock.json", 1);
     const PackageManagerFiles index = index_package_manager_files(files);
     NodePackageManagers managers(files, records, index);
-    for (const std::string_view probe : {std::string_view(dir), std::string_view(dir).substr(0, 99), std::string_view()}) {
+    const std::string_view deepest = dir;
+    for (const std::string_view probe : {deepest, deepest.substr(0, 99), std::string_view()}) {
         EXPECT_EQ(describe(managers.detect(probe)), "yarn package.json 4 field") << probe.size();
     }
     // Without any field, the nearest lock level decides.

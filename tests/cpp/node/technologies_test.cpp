@@ -13,11 +13,16 @@ using Texts = std::vector<std::string>;
 using Map = std::map<std::string, std::string>;
 
 // "name kind: evidence | evidence" per technology.
+Texts texts(const std::vector<std::string_view>& views) { return Texts(views.begin(), views.end()); }
+
 Texts describe(const std::vector<NodeTechnology>& technologies) {
     Texts found;
     for (const NodeTechnology& technology : technologies) {
         std::string line = technology.name + " " + technology.kind + ":";
-        for (std::size_t i = 0; i < technology.evidence.size(); ++i) line += (i ? " | " : " ") + technology.evidence[i];
+        for (std::size_t i = 0; i < technology.evidence.size(); ++i) {
+            line += i ? " | " : " ";
+            line += technology.evidence[i];
+        }
         found.push_back(line);
     }
     return found;
@@ -110,7 +115,7 @@ TEST(NodeTechnologies, LanguageSummary) {
     Project project{"", declaring({}), {"a.js", "b.ts"}};
     NodeLanguageSummary summary = detect(project).language;
     EXPECT_EQ(summary.name, "typescript");
-    EXPECT_EQ(summary.evidence, (Texts{"a.js", "b.ts"}));
+    EXPECT_EQ(texts(summary.evidence), (Texts{"a.js", "b.ts"}));
     EXPECT_TRUE(summary.has_typescript && summary.has_javascript);
 
     project.owned = {"only.cjs"};
