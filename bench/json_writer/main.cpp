@@ -17,12 +17,14 @@ Application make_application(int i) {
     Application app;
     app.application_dir = "services/app-" + std::to_string(i);
     app.name = "app \"" + std::to_string(i) + "\"\tweb";
-    app.technologies.push_back({"FastAPI", "framework", "primary", "high",
-                                {{"dependency-declared", app.application_dir + "/pyproject.toml",
+    app.technologies.push_back({"FastAPI", vossik::TechnologyKind::framework, vossik::TechnologyRole::primary,
+                                vossik::Confidence::high,
+                                {{vossik::EvidenceKind::dependency_declared, app.application_dir + "/pyproject.toml",
                                   vossik::Span{3, 1, 3, 20}, "fastapi>=0.110 declared"}}});
-    app.entrypoint = vossik::Entrypoint{"asgi", "app.main", "app", false, "src", "inferred",
-                                        "app.main:app"};
-    vossik::DependencySet deps{"python", "uv", std::nullopt, {{app.application_dir + "/pyproject.toml", "pyproject"}}, {}};
+    app.entrypoint = vossik::Entrypoint{vossik::EntrypointKind::asgi, "app.main", "app", false, "src",
+                                        vossik::EntrypointSource::inferred, "app.main:app"};
+    vossik::DependencySet deps{vossik::Ecosystem::python, vossik::PackageManager::uv, std::nullopt,
+                               {{app.application_dir + "/pyproject.toml", vossik::ManifestKind::pyproject}}, {}};
     for (int d = 0; d < 20; ++d) {
         std::string name = "package-" + std::to_string(d);
         deps.declared.push_back({name, name + ">=1.0; python_version<'3.12'", ">=1.0", {"extra"},
@@ -30,11 +32,11 @@ Application make_application(int i) {
                                  {app.application_dir + "/pyproject.toml", std::nullopt}});
     }
     app.dependencies.push_back(std::move(deps));
-    app.build_scripts.push_back({"build", "vite build --mode \"prod\"", "pnpm", "9.0.0",
+    app.build_scripts.push_back({"build", "vite build --mode \"prod\"", vossik::PackageManager::pnpm, "9.0.0",
                                  std::vector<std::string>{"vite", "build"},
                                  {app.application_dir + "/package.json", std::nullopt}});
     app.python = vossik::PythonInfo{">=3.11", {{".python-version", "3.12"}}};
-    app.diagnostics.push_back({"VX505", "warning", "entrypoint attribute `app` exists but \\ odd\n",
+    app.diagnostics.push_back({"VX505", vossik::Severity::warning, "entrypoint attribute `app` exists but \\ odd\n",
                                app.application_dir + "/m\xc3\xa9.py", vossik::Span{1, 2, 3, 4}});
     return app;
 }

@@ -68,13 +68,13 @@ std::string fill_diagnostic_template(std::string_view message_template,
     return out;
 }
 
-Diagnostic make_diagnostic(std::string_view code, std::string_view severity, std::string message,
+Diagnostic make_diagnostic(std::string_view code, Severity severity, std::string message,
                            std::optional<std::string> path, std::optional<Span> span) {
-    return Diagnostic{std::string(code), std::string(severity), std::move(message),
+    return Diagnostic{std::string(code), severity, std::move(message),
                       std::move(path), span};
 }
 
-Diagnostic make_literal_diagnostic(std::string_view code, std::string_view severity,
+Diagnostic make_literal_diagnostic(std::string_view code, Severity severity,
                                    std::string_view message, std::optional<std::string> path,
                                    std::optional<Span> span) {
     return make_diagnostic(code, severity, std::string(message), std::move(path), span);

@@ -14,84 +14,80 @@
 
 namespace vossik {
 
-inline constexpr std::string_view kSeverityInfo = "info";
-inline constexpr std::string_view kSeverityWarning = "warning";
-inline constexpr std::string_view kSeverityError = "error";
-
 // One catalogue line. In `message_template`, "{}" takes the next value in
 // order and "{0}" the first value again; a template without placeholders is
 // the code's fixed text.
 struct CatalogueEntry {
     std::string_view code;
-    std::string_view severity;
+    Severity severity;
     std::string_view message_template;
 };
 
 // 1xx applications and frameworks
-inline constexpr CatalogueEntry kVX100{"VX100", kSeverityInfo,
+inline constexpr CatalogueEntry kVX100{"VX100", Severity::info,
     "no recognizable application manifest found in scan root"};
-inline constexpr CatalogueEntry kVX101{"VX101", kSeverityWarning,
+inline constexpr CatalogueEntry kVX101{"VX101", Severity::warning,
     "multiple primary technologies detected in one application: {}"};
-inline constexpr CatalogueEntry kVX102{"VX102", kSeverityInfo,
+inline constexpr CatalogueEntry kVX102{"VX102", Severity::info,
     "project manifests found, but no supported application was detected"};
-inline constexpr CatalogueEntry kVX103{"VX103", kSeverityError,
+inline constexpr CatalogueEntry kVX103{"VX103", Severity::error,
     "{} dependency declared but no app object found"};
-inline constexpr CatalogueEntry kVX104{"VX104", kSeverityInfo,
+inline constexpr CatalogueEntry kVX104{"VX104", Severity::info,
     "APIRouter usage found but no FastAPI app (router-only)"};
-inline constexpr CatalogueEntry kVX111{"VX111", kSeverityInfo,
+inline constexpr CatalogueEntry kVX111{"VX111", Severity::info,
     "entrypoint {} is resolvable statically but not discoverable by runtime conventions; "
     "suggest adding `[tool.fastapi] entrypoint = \"{0}\"` to pyproject.toml"};
-inline constexpr CatalogueEntry kVX112{"VX112", kSeverityWarning,
+inline constexpr CatalogueEntry kVX112{"VX112", Severity::warning,
     "factory-only entrypoint `{}`: convention-based runners (fastapi run) call instances, "
     "not factories"};
 // 2xx manifests and source syntax
-inline constexpr CatalogueEntry kVX200{"VX200", kSeverityError, "Python syntax error: {}"};
-inline constexpr CatalogueEntry kVX201{"VX201", kSeverityError,
+inline constexpr CatalogueEntry kVX200{"VX200", Severity::error, "Python syntax error: {}"};
+inline constexpr CatalogueEntry kVX201{"VX201", Severity::error,
     "pyproject.toml is not valid TOML: {}"};
-inline constexpr CatalogueEntry kVX202{"VX202", kSeverityWarning,
+inline constexpr CatalogueEntry kVX202{"VX202", Severity::warning,
     "pyproject.toml has no [project] table (and is not a workspace root)"};
-inline constexpr CatalogueEntry kVX203{"VX203", kSeverityWarning,
+inline constexpr CatalogueEntry kVX203{"VX203", Severity::warning,
     "Node manifest or workspace metadata could not be parsed: {}"};
 // 3xx dependencies and package managers
-inline constexpr CatalogueEntry kVX300{"VX300", kSeverityWarning,
+inline constexpr CatalogueEntry kVX300{"VX300", Severity::warning,
     "both pyproject.toml and requirements.txt declare dependencies at the same root"};
-inline constexpr CatalogueEntry kVX301{"VX301", kSeverityWarning,
+inline constexpr CatalogueEntry kVX301{"VX301", Severity::warning,
     "{} is declared only in `{}`, which is not on the evident install path"};
-inline constexpr CatalogueEntry kVX306{"VX306", kSeverityInfo,
+inline constexpr CatalogueEntry kVX306{"VX306", Severity::info,
     "non-uv package manager detected ({})"};
-inline constexpr CatalogueEntry kVX307{"VX307", kSeverityError,
+inline constexpr CatalogueEntry kVX307{"VX307", Severity::error,
     "no installable dependency source for this application: {} is declared only in sources "
     "standard installers do not read"};
-inline constexpr CatalogueEntry kVX308{"VX308", kSeverityWarning,
+inline constexpr CatalogueEntry kVX308{"VX308", Severity::warning,
     "Node package manager is ambiguous: {}"};
 // 4xx workspaces
-inline constexpr CatalogueEntry kVX400{"VX400", kSeverityError,
+inline constexpr CatalogueEntry kVX400{"VX400", Severity::error,
     "workspace member `{}` is missing a pyproject.toml"};
-inline constexpr CatalogueEntry kVX401{"VX401", kSeverityError,
+inline constexpr CatalogueEntry kVX401{"VX401", Severity::error,
     "nested workspace: member declares its own [tool.uv.workspace]"};
-inline constexpr CatalogueEntry kVX402{"VX402", kSeverityWarning,
+inline constexpr CatalogueEntry kVX402{"VX402", Severity::warning,
     "workspace members glob `{}` matched nothing"};
 // 5xx application_dir and entrypoint
-inline constexpr CatalogueEntry kVX500{"VX500", kSeverityError,
+inline constexpr CatalogueEntry kVX500{"VX500", Severity::error,
     "application_dir `{}` does not exist"};
-inline constexpr CatalogueEntry kVX501{"VX501", kSeverityError,
+inline constexpr CatalogueEntry kVX501{"VX501", Severity::error,
     "application_dir `{}` escapes the scan root"};
-inline constexpr CatalogueEntry kVX502{"VX502", kSeverityError,
+inline constexpr CatalogueEntry kVX502{"VX502", Severity::error,
     "application_dir `{}` is not a detected application"};
-inline constexpr CatalogueEntry kVX503{"VX503", kSeverityError,
+inline constexpr CatalogueEntry kVX503{"VX503", Severity::error,
     "entrypoint module `{}` not found under any computed import root"};
-inline constexpr CatalogueEntry kVX504{"VX504", kSeverityError,
+inline constexpr CatalogueEntry kVX504{"VX504", Severity::error,
     "entrypoint attribute in `{}` not found at module level"};
-inline constexpr CatalogueEntry kVX505{"VX505", kSeverityWarning,
+inline constexpr CatalogueEntry kVX505{"VX505", Severity::warning,
     "entrypoint attribute `{}` exists but does not look like an app object"};
 // 7xx version pins
-inline constexpr CatalogueEntry kVX700{"VX700", kSeverityWarning,
+inline constexpr CatalogueEntry kVX700{"VX700", Severity::warning,
     "contradictory Python version pins: {}"};
 // 8xx file system and budgets
-inline constexpr CatalogueEntry kVX800{"VX800", kSeverityError, "scan root is unavailable: {}"};
-inline constexpr CatalogueEntry kVX801{"VX801", kSeverityWarning,
+inline constexpr CatalogueEntry kVX800{"VX800", Severity::error, "scan root is unavailable: {}"};
+inline constexpr CatalogueEntry kVX801{"VX801", Severity::warning,
     "filesystem entry was omitted: {}"};
-inline constexpr CatalogueEntry kVX802{"VX802", kSeverityWarning,
+inline constexpr CatalogueEntry kVX802{"VX802", Severity::warning,
     "scan budget exceeded (max_files={}); result is partial"};
 
 // Every code, in code order.
@@ -111,10 +107,10 @@ std::string fill_diagnostic_template(std::string_view message_template,
                                      const std::vector<std::string_view>& values);
 
 // The two builders, the only places where a Diagnostic is made.
-Diagnostic make_diagnostic(std::string_view code, std::string_view severity,
+Diagnostic make_diagnostic(std::string_view code, Severity severity,
                            std::string message, std::optional<std::string> path = std::nullopt,
                            std::optional<Span> span = std::nullopt);
-Diagnostic make_literal_diagnostic(std::string_view code, std::string_view severity,
+Diagnostic make_literal_diagnostic(std::string_view code, Severity severity,
                                    std::string_view message,
                                    std::optional<std::string> path = std::nullopt,
                                    std::optional<Span> span = std::nullopt);

@@ -57,8 +57,7 @@ std::optional<std::string> read_from_contents(FileSet& files, std::string_view p
     const auto request = fd::classify_file_request(path);
     const std::lock_guard lock(files.requests_mutex);
     if (!files.requests.contains(path)) {
-        files.requests.emplace(std::string(path), FileRequest{std::string(path), std::string(request.reason),
-                                                              request.priority});
+        files.requests.emplace(std::string(path), FileRequest{std::string(path), request.reason, request.priority});
     }
     return std::nullopt;
 }

@@ -58,7 +58,7 @@ void read_ignore_file(std::string_view path, std::uint64_t size, const ContentMa
     }
     const auto provided = contents.find(path);
     if (provided == contents.end()) {
-        state.requests.emplace(std::string(path), FileRequest{std::string(path), "ignore rules", 0});
+        state.requests.emplace(std::string(path), FileRequest{std::string(path), FileRequestReason::ignore_rules, 0});
         return;
     }
     if (!provided->value || provided->value->size() > max_file_bytes) {

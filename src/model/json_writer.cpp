@@ -14,7 +14,9 @@ namespace {
 void write_value(const std::string& text, std::string& out);
 void write_value(std::uint32_t number, std::string& out);
 void write_value(bool flag, std::string& out);
-template <typename Record>
+template <Vocabulary E>
+void write_value(E value, std::string& out);
+template <ListsFields Record>
 void write_value(const Record& record, std::string& out);
 template <typename T>
 void write_value(const std::optional<T>& value, std::string& out);
@@ -32,7 +34,12 @@ void write_value(std::uint32_t number, std::string& out) {
 
 void write_value(bool flag, std::string& out) { out += flag ? "true" : "false"; }
 
-template <typename Record>
+template <Vocabulary E>
+void write_value(E value, std::string& out) {
+    write_json_string(spelling(value), out);
+}
+
+template <ListsFields Record>
 void write_value(const Record& record, std::string& out) {
     write_record_json(record, out);
 }
@@ -55,32 +62,6 @@ void write_value(const std::vector<T>& items, std::string& out) {
     }
     out += ']';
 }
-
-// Writes one object: "{", then `key:value` pairs separated by ",", then "}"
-// when it goes out of scope.
-class ObjectWriter {
-public:
-    explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
-    ~ObjectWriter() { out_ += '}'; }
-    ObjectWriter(const ObjectWriter&) = delete;
-    ObjectWriter& operator=(const ObjectWriter&) = delete;
-
-    template <typename T>
-    ObjectWriter& field(std::string_view key, const T& value) {
-        if (!first_) out_ += ',';
-        first_ = false;
-        // Keys are the records' field names: plain identifiers, never escaped.
-        out_ += '"';
-        out_ += key;
-        out_ += "\":";
-        write_value(value, out_);
-        return *this;
-    }
-
-private:
-    std::string& out_;
-    bool first_ = true;
-};
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -116,162 +97,47 @@ void write_json_string(std::string_view text, std::string& out) {
     out += '"';
 }
 
-void write_record_json(const Span& s, std::string& out) {
-    ObjectWriter(out)
-        .field("start_line", s.start_line)
-        .field("start_col", s.start_col)
-        .field("end_line", s.end_line)
-        .field("end_col", s.end_col);
+template <ListsFields Record>
+void write_record_json(const Record& record, std::string& out) {
+    out += '{';
+    bool first = true;
+    for_each_field<Record>([&](const auto& field) {
+        if (!first) out += ',';
+        first = false;
+        // Field names are plain identifiers: never escaped.
+        out += '"';
+        out += field.name;
+        out += "\":";
+        write_value(record.*field.member, out);
+    });
+    out += '}';
 }
 
-void write_record_json(const Diagnostic& d, std::string& out) {
-    ObjectWriter(out)
-        .field("code", d.code)
-        .field("severity", d.severity)
-        .field("message", d.message)
-        .field("path", d.path)
-        .field("span", d.span);
-}
-
-void write_record_json(const Evidence& e, std::string& out) {
-    ObjectWriter(out)
-        .field("kind", e.kind)
-        .field("path", e.path)
-        .field("span", e.span)
-        .field("detail", e.detail);
-}
-
-void write_record_json(const Technology& t, std::string& out) {
-    ObjectWriter(out)
-        .field("name", t.name)
-        .field("kind", t.kind)
-        .field("role", t.role)
-        .field("confidence", t.confidence)
-        .field("evidence", t.evidence);
-}
-
-void write_record_json(const Entrypoint& e, std::string& out) {
-    ObjectWriter(out)
-        .field("kind", e.kind)
-        .field("module", e.module)
-        .field("attribute", e.attribute)
-        .field("is_factory", e.is_factory)
-        .field("import_root", e.import_root)
-        .field("source", e.source)
-        .field("as_string", e.as_string);
-}
-
-void write_record_json(const VersionPin& p, std::string& out) {
-    ObjectWriter(out).field("source", p.source).field("value", p.value);
-}
-
-void write_record_json(const PythonInfo& i, std::string& out) {
-    ObjectWriter(out)
-        .field("requires_python", i.requires_python)
-        .field("version_pins", i.version_pins);
-}
-
-void write_record_json(const NodeInfo& i, std::string& out) {
-    ObjectWriter(out)
-        .field("requires_node", i.requires_node)
-        .field("version_pins", i.version_pins);
-}
-
-void write_record_json(const SourceRef& r, std::string& out) {
-    ObjectWriter(out).field("path", r.path).field("span", r.span);
-}
-
-void write_record_json(const BuildScript& s, std::string& out) {
-    ObjectWriter(out)
-        .field("name", s.name)
-        .field("command", s.command)
-        .field("package_manager", s.package_manager)
-        .field("package_manager_version", s.package_manager_version)
-        .field("argv", s.argv)
-        .field("source", s.source);
-}
-
-void write_record_json(const DeclaredDep& d, std::string& out) {
-    ObjectWriter(out)
-        .field("name", d.name)
-        .field("raw", d.raw)
-        .field("specifier", d.specifier)
-        .field("extras", d.extras)
-        .field("markers", d.markers)
-        .field("group", d.group)
-        .field("source", d.source);
-}
-
-void write_record_json(const ManifestRef& r, std::string& out) {
-    ObjectWriter(out).field("path", r.path).field("kind", r.kind);
-}
-
-void write_record_json(const DependencySet& s, std::string& out) {
-    ObjectWriter(out)
-        .field("ecosystem", s.ecosystem)
-        .field("package_manager", s.package_manager)
-        .field("package_manager_version", s.package_manager_version)
-        .field("manifests", s.manifests)
-        .field("declared", s.declared);
-}
-
-void write_record_json(const EnvVar& v, std::string& out) {
-    ObjectWriter(out)
-        .field("names", v.names)
-        .field("required", v.required)
-        .field("case_sensitive", v.case_sensitive)
-        .field("value_kind", v.value_kind)
-        .field("has_default", v.has_default)
-        .field("default_is_computed", v.default_is_computed)
-        .field("source", v.source)
-        .field("origin_path", v.origin_path)
-        .field("origin_span", v.origin_span)
-        .field("origin_symbol", v.origin_symbol)
-        .field("confidence", v.confidence);
-}
-
-void write_record_json(const Application& a, std::string& out) {
-    ObjectWriter(out)
-        .field("application_dir", a.application_dir)
-        .field("name", a.name)
-        .field("technologies", a.technologies)
-        .field("entrypoint", a.entrypoint)
-        .field("dependencies", a.dependencies)
-        .field("build_scripts", a.build_scripts)
-        .field("env_vars", a.env_vars)
-        .field("python", a.python)
-        .field("node", a.node)
-        .field("evidence", a.evidence)
-        .field("diagnostics", a.diagnostics);
-}
-
-void write_record_json(const FileRequest& r, std::string& out) {
-    ObjectWriter(out).field("path", r.path).field("reason", r.reason).field("priority", r.priority);
-}
-
-void write_record_json(const Workspace& w, std::string& out) {
-    ObjectWriter(out)
-        .field("kind", w.kind)
-        .field("path", w.path)
-        .field("virtual_root", w.virtual_root)
-        .field("members", w.members);
-}
-
-std::string scan_result_to_json(const ScanResult& r) {
+std::string scan_result_to_json(const ScanResult& result) {
     std::string out;
     out.reserve(128);
-    ObjectWriter(out)
-        .field("schema_version", r.schema_version)
-        .field("root", r.root)
-        .field("upload_root", r.upload_root)
-        .field("scan_origin", r.scan_origin)
-        .field("status", r.status)
-        .field("completeness", r.completeness)
-        .field("file_requests", r.file_requests)
-        .field("workspace", r.workspace)
-        .field("applications", r.applications)
-        .field("diagnostics", r.diagnostics);
+    write_record_json(result, out);
     return out;
 }
+
+// The writer of each record type, for callers that write one record alone.
+template void write_record_json(const Span&, std::string&);
+template void write_record_json(const Diagnostic&, std::string&);
+template void write_record_json(const Evidence&, std::string&);
+template void write_record_json(const Technology&, std::string&);
+template void write_record_json(const Entrypoint&, std::string&);
+template void write_record_json(const VersionPin&, std::string&);
+template void write_record_json(const PythonInfo&, std::string&);
+template void write_record_json(const NodeInfo&, std::string&);
+template void write_record_json(const SourceRef&, std::string&);
+template void write_record_json(const BuildScript&, std::string&);
+template void write_record_json(const DeclaredDep&, std::string&);
+template void write_record_json(const ManifestRef&, std::string&);
+template void write_record_json(const DependencySet&, std::string&);
+template void write_record_json(const EnvVar&, std::string&);
+template void write_record_json(const Application&, std::string&);
+template void write_record_json(const FileRequest&, std::string&);
+template void write_record_json(const Workspace&, std::string&);
+template void write_record_json(const ScanResult&, std::string&);
 
 }  // namespace vossik

@@ -16,23 +16,9 @@ std::string scan_result_to_json(const ScanResult& result);
 // Appends `text` as a JSON string.
 void write_json_string(std::string_view text, std::string& out);
 
-// Each appends its record as one JSON object.
-void write_record_json(const Span& span, std::string& out);
-void write_record_json(const Diagnostic& diagnostic, std::string& out);
-void write_record_json(const Evidence& evidence, std::string& out);
-void write_record_json(const Technology& technology, std::string& out);
-void write_record_json(const Entrypoint& entrypoint, std::string& out);
-void write_record_json(const VersionPin& pin, std::string& out);
-void write_record_json(const PythonInfo& info, std::string& out);
-void write_record_json(const NodeInfo& info, std::string& out);
-void write_record_json(const SourceRef& ref, std::string& out);
-void write_record_json(const BuildScript& script, std::string& out);
-void write_record_json(const DeclaredDep& dep, std::string& out);
-void write_record_json(const ManifestRef& ref, std::string& out);
-void write_record_json(const DependencySet& set, std::string& out);
-void write_record_json(const EnvVar& var, std::string& out);
-void write_record_json(const Application& application, std::string& out);
-void write_record_json(const FileRequest& request, std::string& out);
-void write_record_json(const Workspace& workspace, std::string& out);
+// Appends `record` as one JSON object: its fields in the order of its field
+// list, each under the field's name. Instantiated for every record type.
+template <ListsFields Record>
+void write_record_json(const Record& record, std::string& out);
 
 }  // namespace vossik

@@ -99,7 +99,7 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
     result.diagnostics = std::move(diagnostics);
     // Workspace members left unmatched by the expansion budget are reported
     // as a problem; the answer is not complete without them.
-    if (node_findings.expansion_cut) result.completeness = "partial";
+    if (node_findings.expansion_cut) result.completeness = Completeness::partial;
     return result;
 }
 
@@ -116,13 +116,13 @@ ScanResult analyze_inventory(FileSet& files, bool inventory_complete, bool pytho
 
 ScanResult finish_inventory_analysis(ScanResult result, FileSet& files, bool inventory_complete) {
     result.file_requests = file_set_requests(files);
-    result.status = result.file_requests.empty() ? "complete" : "needs_files";
+    result.status = result.file_requests.empty() ? ScanStatus::complete : ScanStatus::needs_files;
     const bool unparsable_manifest =
         std::any_of(result.diagnostics.begin(), result.diagnostics.end(), [](const Diagnostic& diagnostic) {
             return diagnostic.code == kVX201.code || diagnostic.code == kVX203.code;
         });
     if (!inventory_complete || files.content_omitted || !result.file_requests.empty() || unparsable_manifest) {
-        result.completeness = "partial";
+        result.completeness = Completeness::partial;
     }
     return result;
 }

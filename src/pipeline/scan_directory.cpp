@@ -13,7 +13,7 @@ ScanResult scan_directory(const std::string& root, const ScanOptions& options) {
     ScanResult result = run_detection_pipeline(*files, options, to_lossy_utf8(root), std::move(start.upload_root),
                                                std::move(start.scan_origin));
     if (files->walk_stopped_at_max_files || files->content_omitted || !files->problems.empty()) {
-        result.completeness = "partial";
+        result.completeness = Completeness::partial;
     }
     return result;
 }

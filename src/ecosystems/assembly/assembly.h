@@ -111,7 +111,7 @@ void order_and_dedup_evidence(std::vector<Evidence>& evidence);
 // The build script named "build" of a manifest: its command with the argument
 // vector above, the package manager (its version only when a manager is
 // known) and the manifest as source, without span.
-[[nodiscard]] BuildScript make_build_script(std::string command, std::optional<std::string> package_manager,
+[[nodiscard]] BuildScript make_build_script(std::string command, std::optional<PackageManager> package_manager,
                                             std::optional<std::string> package_manager_version,
                                             std::string manifest_path);
 

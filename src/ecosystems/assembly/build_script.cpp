@@ -61,14 +61,14 @@ std::optional<std::vector<std::string>> build_script_argv(std::string_view comma
     return argv;
 }
 
-BuildScript make_build_script(std::string command, std::optional<std::string> package_manager,
+BuildScript make_build_script(std::string command, std::optional<PackageManager> package_manager,
                               std::optional<std::string> package_manager_version, std::string manifest_path) {
     BuildScript script;
     script.name = "build";
     script.argv = build_script_argv(command);
     script.command = std::move(command);
     if (package_manager) script.package_manager_version = std::move(package_manager_version);
-    script.package_manager = std::move(package_manager);
+    script.package_manager = package_manager;
     script.source.path = std::move(manifest_path);
     return script;
 }

@@ -25,7 +25,7 @@ void order_and_dedup_evidence(std::vector<Evidence>& evidence) {
 std::vector<Evidence> collect_cross_inertia_evidence(const std::vector<DependencySet>& dependencies) {
     std::vector<Evidence> found;
     for (const DependencySet& set : dependencies) {
-        if (set.ecosystem != "python") continue;
+        if (set.ecosystem != Ecosystem::python) continue;
         for (const DeclaredDep& dep : set.declared) {
             if (dep.name != "cross-inertia") continue;
             Evidence evidence = evidence_from_declared_dep(dep);

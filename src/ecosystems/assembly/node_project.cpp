@@ -11,43 +11,54 @@ namespace vossik {
 namespace {
 
 Evidence node_evidence(std::string_view text, std::string_view manifest_path) {
-    const auto at = [&](std::string_view kind, std::string_view path) {
-        return Evidence{std::string(kind), std::string(path), std::nullopt, std::string(text)};
+    const auto at = [&](EvidenceKind kind, std::string_view path) {
+        return Evidence{kind, std::string(path), std::nullopt, std::string(text)};
     };
     constexpr std::string_view config = "config:";
     constexpr std::string_view marker = "marker:";
-    if (text.starts_with(config)) return at("marker-file", text.substr(config.size()));
-    if (text.starts_with(marker)) return at("marker-file", text.substr(marker.size()));
-    if (text.starts_with("script:")) return at("build-script", manifest_path);
+    if (text.starts_with(config)) return at(EvidenceKind::marker_file, text.substr(config.size()));
+    if (text.starts_with(marker)) return at(EvidenceKind::marker_file, text.substr(marker.size()));
+    if (text.starts_with("script:")) return at(EvidenceKind::build_script, manifest_path);
     // "devDependencies:..." and "optionalDependencies:..." contain this.
-    if (text.find("Dependencies:") != std::string_view::npos) return at("dependency-declared", manifest_path);
+    if (text.find("Dependencies:") != std::string_view::npos) return at(EvidenceKind::dependency_declared, manifest_path);
     if (text.starts_with("dependencies:") || text.starts_with("dependency:")) {
-        return at("dependency-declared", manifest_path);
+        return at(EvidenceKind::dependency_declared, manifest_path);
     }
-    if (text.find_first_of("/.") != std::string_view::npos) return at("marker-file", text);
-    return at("marker-file", manifest_path);
+    if (text.find_first_of("/.") != std::string_view::npos) return at(EvidenceKind::marker_file, text);
+    return at(EvidenceKind::marker_file, manifest_path);
 }
 
-// The published form of a Node technology: "solid-js" is "solid", and the UI
-// libraries are "ui-framework"s.
-Technology technology_from_node(const NodeTechnology& node, std::string_view role, std::string_view manifest_path) {
+// The UI libraries are published as "ui-framework"s.
+TechnologyKind published_kind(NodeTechnologyKind kind) {
+    switch (kind) {
+        case NodeTechnologyKind::build_tool: return TechnologyKind::build_tool;
+        case NodeTechnologyKind::framework: return TechnologyKind::framework;
+        case NodeTechnologyKind::integration: return TechnologyKind::integration;
+        case NodeTechnologyKind::language: return TechnologyKind::language;
+        case NodeTechnologyKind::ui: break;
+    }
+    return TechnologyKind::ui_framework;
+}
+
+// The published form of a Node technology: "solid-js" is "solid".
+Technology technology_from_node(const NodeTechnology& node, TechnologyRole role, std::string_view manifest_path) {
     Technology technology;
     technology.name = node.name == "solid-js" ? "solid" : node.name;
-    technology.kind = node.kind == "ui" ? "ui-framework" : node.kind;
-    technology.role = std::string(role);
-    technology.confidence = "high";
+    technology.kind = published_kind(node.kind);
+    technology.role = role;
+    technology.confidence = Confidence::high;
     technology.evidence = build_evidence_list(node.evidence, manifest_path);
     return technology;
 }
 
 DependencySet node_dependency_set(const NodeProjectRecord& project) {
     DependencySet set;
-    set.ecosystem = "node";
+    set.ecosystem = Ecosystem::node;
     if (const auto& decided = project.package_manager.decided) {
         set.package_manager = decided->manager;
         set.package_manager_version = decided->version;
     }
-    set.manifests = {{project.manifest_path, "package-json"}};
+    set.manifests = {{project.manifest_path, ManifestKind::package_json}};
     for (const auto& [section, entries] : dependency_sections(project.package_json)) {
         for (const auto& [name, version] : *entries) {
             DeclaredDep dep;
@@ -84,7 +95,7 @@ std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& e
 std::vector<NodeTechnology> collect_framework_technologies(const std::vector<NodeTechnology>& technologies) {
     std::vector<NodeTechnology> frameworks;
     std::copy_if(technologies.begin(), technologies.end(), std::back_inserter(frameworks),
-                 [](const NodeTechnology& technology) { return technology.kind == "framework"; });
+                 [](const NodeTechnology& technology) { return technology.kind == NodeTechnologyKind::framework; });
     return frameworks;
 }
 
@@ -112,15 +123,16 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
     for (const NodeTechnology& node : project.technologies) {
         // Inertia is published only as "cross-inertia", with its Python side.
         if (node.name == "inertia") continue;
-        const bool primary = node.kind == "framework" ||
+        const bool primary = node.kind == NodeTechnologyKind::framework ||
                              (node.name == "vite" && project.vite.standalone && !has_framework && !had_primary);
         merge_technology(target.technologies,
-                         technology_from_node(node, primary ? "primary" : "supporting", project.manifest_path));
+                         technology_from_node(node, primary ? TechnologyRole::primary : TechnologyRole::supporting,
+                                              project.manifest_path));
     }
 
     std::vector<Evidence> python_side = collect_cross_inertia_evidence(target.dependencies);
     if (!python_side.empty() && project.inertia.any) {
-        Technology cross{"cross-inertia", "integration", "supporting", "high", {}};
+        Technology cross{"cross-inertia", TechnologyKind::integration, TechnologyRole::supporting, Confidence::high, {}};
         if (const NodeTechnology* inertia = find_node_technology(project.technologies, "inertia")) {
             cross.evidence = build_evidence_list(inertia->evidence, project.manifest_path);
         }
@@ -136,8 +148,9 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
     target.dependencies.push_back(std::move(dependencies));
 
     if (project.package_manager.candidates.size() > 1) {
-        target.diagnostics.push_back(ambiguous_node_package_manager_diagnostic(project.dir,
-                                                                               project.package_manager.candidates));
+        std::vector<std::string> names;
+        for (const PackageManager manager : project.package_manager.candidates) names.emplace_back(spelling(manager));
+        target.diagnostics.push_back(ambiguous_node_package_manager_diagnostic(project.dir, names));
     }
     finish_joined_application(target);
 }

@@ -25,16 +25,16 @@ std::vector<std::string> framework_names(const PythonAppRecord& record) {
 }
 
 Technology python_language(const PythonAppRecord& record) {
-    return {"python", "language", "supporting", "high", record.evidence};
+    return {"python", TechnologyKind::language, TechnologyRole::supporting, Confidence::high, record.evidence};
 }
 
 // A framework takes what its first detailed finding says about it; a
 // framework reported only by name stands on the record's evidence.
 Technology framework_technology(const PythonAppRecord& record, const std::string& name) {
     if (const FrameworkFinding* finding = first_finding_named(record, name)) {
-        return {name, "framework", "primary", finding->confidence, finding->evidence};
+        return {name, TechnologyKind::framework, TechnologyRole::primary, finding->confidence, finding->evidence};
     }
-    return {name, "framework", "primary", "high", record.evidence};
+    return {name, TechnologyKind::framework, TechnologyRole::primary, Confidence::high, record.evidence};
 }
 
 }  // namespace

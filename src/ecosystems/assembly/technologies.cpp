@@ -15,7 +15,7 @@ void merge_technology(std::vector<Technology>& technologies, Technology technolo
         technologies.push_back(std::move(technology));
         return;
     }
-    if (technology.role == "primary") same->role = "primary";
+    if (technology.role == TechnologyRole::primary) same->role = TechnologyRole::primary;
     same->evidence.insert(same->evidence.end(), std::make_move_iterator(technology.evidence.begin()),
                           std::make_move_iterator(technology.evidence.end()));
     order_and_dedup_evidence(same->evidence);
@@ -45,14 +45,14 @@ std::vector<Evidence> collect_technology_evidence(const std::vector<Technology>&
 std::vector<std::string> collect_primary_names(const std::vector<Technology>& technologies) {
     std::vector<std::string> names;
     for (const Technology& technology : technologies) {
-        if (technology.role == "primary") names.push_back(technology.name);
+        if (technology.role == TechnologyRole::primary) names.push_back(technology.name);
     }
     return names;
 }
 
 bool has_primary_technology(const std::vector<Technology>& technologies) {
     return std::any_of(technologies.begin(), technologies.end(),
-                       [](const Technology& technology) { return technology.role == "primary"; });
+                       [](const Technology& technology) { return technology.role == TechnologyRole::primary; });
 }
 
 void retain_with_primary(std::vector<Application>& applications) {

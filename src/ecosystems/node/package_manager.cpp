@@ -11,23 +11,24 @@
 namespace vossik {
 namespace {
 
-constexpr std::array<std::string_view, 4> kPackageManagers{"npm", "pnpm", "yarn", "bun"};
+constexpr std::array kNodePackageManagers{PackageManager::npm, PackageManager::pnpm, PackageManager::yarn,
+                                          PackageManager::bun};
 
 struct LockFile {
     std::string_view name;
-    std::string_view manager;
+    PackageManager manager;
 };
 
 // Probed in this order at every level; the pnpm workspace file counts for
 // pnpm like a lock file.
 constexpr std::array<LockFile, 7> kLockFiles{{
-    {"package-lock.json", "npm"},
-    {"npm-shrinkwrap.json", "npm"},
-    {"pnpm-lock.yaml", "pnpm"},
-    {"yarn.lock", "yarn"},
-    {"bun.lock", "bun"},
-    {"bun.lockb", "bun"},
-    {"pnpm-workspace.yaml", "pnpm"},
+    {"package-lock.json", PackageManager::npm},
+    {"npm-shrinkwrap.json", PackageManager::npm},
+    {"pnpm-lock.yaml", PackageManager::pnpm},
+    {"yarn.lock", PackageManager::yarn},
+    {"bun.lock", PackageManager::bun},
+    {"bun.lockb", PackageManager::bun},
+    {"pnpm-workspace.yaml", PackageManager::pnpm},
 }};
 
 // "name@version" with the name matched case-insensitively (ASCII); the
@@ -35,11 +36,12 @@ constexpr std::array<LockFile, 7> kLockFiles{{
 std::optional<PackageManagerDecision> decision_from_field(std::string_view value, std::string source) {
     value = trim_unicode_white_space(value);
     const std::size_t at = value.find('@');
-    const std::string name = ascii_lower(value.substr(0, at));
-    if (std::find(kPackageManagers.begin(), kPackageManagers.end(), name) == kPackageManagers.end()) {
+    const std::optional<PackageManager> manager = parse_spelling<PackageManager>(ascii_lower(value.substr(0, at)));
+    if (!manager || std::find(kNodePackageManagers.begin(), kNodePackageManagers.end(), *manager) ==
+                        kNodePackageManagers.end()) {
         return std::nullopt;
     }
-    PackageManagerDecision decision{name, std::move(source), std::nullopt, true};
+    PackageManagerDecision decision{*manager, std::move(source), std::nullopt, true};
     if (at != std::string_view::npos && at + 1 < value.size()) decision.version = std::string(value.substr(at + 1));
     return decision;
 }
@@ -53,8 +55,9 @@ PackageManagerFinding decided(PackageManagerDecision decision) {
 
 // The managers of the lock files at one level.
 PackageManagerFinding lock_level_finding(const FileSet& files, std::string_view level) {
-    // Manager name -> its files at this level, both in bytewise order.
-    std::map<std::string_view, std::vector<std::string>> found;
+    // Manager -> its files at this level, managers in the bytewise order of
+    // their names.
+    std::map<PackageManager, std::vector<std::string>> found;
     for (const LockFile& lock : kLockFiles) {
         std::string path = join_repository_path(level, lock.name);
         if (files.inventory.contains(path)) found[lock.manager].push_back(std::move(path));
@@ -62,10 +65,10 @@ PackageManagerFinding lock_level_finding(const FileSet& files, std::string_view 
     if (found.size() == 1) {
         auto& [manager, paths] = *found.begin();
         std::sort(paths.begin(), paths.end());
-        return decided({std::string(manager), std::move(paths.front()), std::nullopt, false});
+        return decided({manager, std::move(paths.front()), std::nullopt, false});
     }
     PackageManagerFinding ambiguous;
-    for (const auto& [manager, paths] : found) ambiguous.candidates.emplace_back(manager);
+    for (const auto& [manager, paths] : found) ambiguous.candidates.push_back(manager);
     return ambiguous;
 }
 

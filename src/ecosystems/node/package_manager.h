@@ -16,12 +16,13 @@
 #include "ecosystems/node/package_json.h"
 #include "fileset/directory_index.h"
 #include "fileset/file_set.h"
+#include "model/vocabulary.h"
 
 namespace vossik {
 
 // A decided manager and the file that decided it.
 struct PackageManagerDecision {
-    std::string manager;  // "npm", "pnpm", "yarn" or "bun"
+    PackageManager manager = PackageManager::npm;  // npm, pnpm, yarn or bun
     // The package.json holding the field, or the bytewise first of the
     // manager's files at the deciding level.
     std::string source;
@@ -34,7 +35,7 @@ struct PackageManagerFinding {
     std::optional<PackageManagerDecision> decided;
     // [manager] when decided; every manager found at an ambiguous level, in
     // bytewise order; empty when nothing was found.
-    std::vector<std::string> candidates;
+    std::vector<PackageManager> candidates;
 };
 
 // package.json records by directory (the root as the empty path); an

@@ -101,11 +101,11 @@ std::optional<std::string> find_node_dependency(const PackageJson& package_json,
     return std::nullopt;
 }
 
-void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, std::string_view kind,
+void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
                              std::string evidence) {
     auto entry = technologies.entries.find(name);
     if (entry == technologies.entries.end()) {
-        entry = technologies.entries.emplace(std::string(name), std::make_pair(std::string(kind),
+        entry = technologies.entries.emplace(std::string(name), std::make_pair(kind,
                                                                                std::vector<std::string_view>{}))
                     .first;
     }
@@ -115,7 +115,7 @@ void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view n
 void detect_tanstack_start(const PackageJson& package_json, NodeTechnologyMap& technologies) {
     for (const std::string_view package : kTanstackStartPackages) {
         if (auto evidence = find_node_dependency(package_json, package)) {
-            add_technology_evidence(technologies, "tanstack-start", "framework", std::move(*evidence));
+            add_technology_evidence(technologies, "tanstack-start", NodeTechnologyKind::framework, std::move(*evidence));
         }
     }
 }
@@ -123,7 +123,7 @@ void detect_tanstack_start(const PackageJson& package_json, NodeTechnologyMap& t
 void detect_node_meta_frameworks(const PackageJson& package_json, NodeTechnologyMap& technologies) {
     for (const Declaration& framework : kMetaFrameworks) {
         if (auto evidence = find_node_dependency(package_json, framework.package)) {
-            add_technology_evidence(technologies, framework.technology, "framework", std::move(*evidence));
+            add_technology_evidence(technologies, framework.technology, NodeTechnologyKind::framework, std::move(*evidence));
         }
     }
     detect_tanstack_start(package_json, technologies);
@@ -169,28 +169,28 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
     detect_node_meta_frameworks(package_json, technologies);
     for (const std::string_view library : kUiLibraries) {
         if (auto evidence = find_node_dependency(package_json, library)) {
-            add_technology_evidence(technologies, library, "ui", std::move(*evidence));
+            add_technology_evidence(technologies, library, NodeTechnologyKind::ui, std::move(*evidence));
         }
     }
     found.language = language_summary(typescript, javascript);
-    if (!typescript.empty()) technologies.entries["typescript"] = {"language", std::move(typescript)};
-    if (!javascript.empty()) technologies.entries["javascript"] = {"language", std::move(javascript)};
+    if (!typescript.empty()) technologies.entries["typescript"] = {NodeTechnologyKind::language, std::move(typescript)};
+    if (!javascript.empty()) technologies.entries["javascript"] = {NodeTechnologyKind::language, std::move(javascript)};
 
     NodeViteSummary& vite = found.vite;
     if (auto evidence = find_node_dependency(package_json, "vite")) {
         vite.declared = true;
-        add_technology_evidence(technologies, "vite", "build-tool", std::move(*evidence));
+        add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool, std::move(*evidence));
     }
     vite.config_files = collect_vite_configs(config_files);
     for (const std::string& path : vite.config_files) {
-        add_technology_evidence(technologies, "vite", "build-tool", "config:" + path);
+        add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool, "config:" + path);
     }
     vite.has_index_html = has_index_html;
     vite.standalone = vite.declared && has_index_html;
     if (vite.standalone) {
-        add_technology_evidence(technologies, "vite", "build-tool",
+        add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool,
                                 "marker:" + join_repository_path(dir, "index.html"));
-        add_technology_evidence(technologies, "vite", "build-tool", "qualification:standalone");
+        add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool, "qualification:standalone");
     }
 
     NodeInertiaSummary& inertia = found.inertia;
@@ -203,7 +203,7 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
         } else {
             inertia.adapters.emplace_back(row.adapter);
         }
-        add_technology_evidence(technologies, "inertia", "integration", std::move(*evidence));
+        add_technology_evidence(technologies, "inertia", NodeTechnologyKind::integration, std::move(*evidence));
     }
     sort_unique(inertia.adapters);
     sort_unique(inertia.packages);
@@ -211,7 +211,7 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
 
     for (auto& [name, entry] : technologies.entries) {
         sort_unique(entry.second);
-        found.technologies.push_back({name, std::move(entry.first), std::move(entry.second)});
+        found.technologies.push_back({name, entry.first, std::move(entry.second)});
     }
     found.texts = std::move(technologies.texts);
     return found;

@@ -13,6 +13,8 @@
 // project's EvidenceTexts.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -24,6 +26,7 @@
 
 #include "ecosystems/node/package_json.h"
 #include "fileset/file_set.h"
+#include "model/vocabulary.h"
 
 namespace vossik {
 
@@ -44,10 +47,17 @@ private:
     std::deque<std::string> texts_;
 };
 
+// The kinds of Node technologies; the assembly publishes "ui" as the
+// technology kind "ui-framework". Declared in the order of their spellings.
+enum class NodeTechnologyKind : std::uint8_t { build_tool, framework, integration, language, ui };
+constexpr auto spellings(NodeTechnologyKind) {
+    return std::to_array<std::string_view>({"build-tool", "framework", "integration", "language", "ui"});
+}
+static_assert(spelled_in_order<NodeTechnologyKind>());
+
 struct NodeTechnology {
     std::string name;
-    // "framework", "ui", "language", "build-tool" or "integration".
-    std::string kind;
+    NodeTechnologyKind kind = NodeTechnologyKind::framework;
     std::vector<std::string_view> evidence;  // bytewise, unique
 };
 
@@ -112,13 +122,13 @@ inline constexpr std::size_t kLanguageSummaryEvidence = 32;
 // is sorted and made unique when the technologies are listed, and the texts
 // made for it are kept in `texts`.
 struct NodeTechnologyMap {
-    std::map<std::string, std::pair<std::string, std::vector<std::string_view>>, std::less<>> entries;
+    std::map<std::string, std::pair<NodeTechnologyKind, std::vector<std::string_view>>, std::less<>> entries;
     EvidenceTexts texts;
 };
 
 // Adds `evidence` to `name`, creating it with `kind` when missing (a present
 // name keeps its kind).
-void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, std::string_view kind,
+void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
                              std::string evidence);
 
 // The meta-frameworks declared by the record, TanStack Start included.

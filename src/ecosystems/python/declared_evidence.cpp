@@ -7,7 +7,7 @@ namespace vossik {
 
 Evidence evidence_from_declared_dep(const DeclaredDep& dep) {
     Evidence evidence;
-    evidence.kind = "dependency-declared";
+    evidence.kind = EvidenceKind::dependency_declared;
     evidence.path = dep.source.path;
     evidence.detail = dep.raw + " in `" + dep.group + "`";
     return evidence;

@@ -27,7 +27,7 @@ struct PythonManifestScan {
 // One detailed finding with the application object, when one was found.
 struct FrameworkFinding {
     std::string technology;
-    std::string confidence;  // "low", "medium" or "high"
+    Confidence confidence = Confidence::high;
     std::vector<Evidence> evidence;
     std::vector<Diagnostic> diagnostics;
     std::optional<Entrypoint> entrypoint;
@@ -51,7 +51,7 @@ struct PythonDetectorContext {
     std::string directory;    // empty for the root
     std::string display_dir;  // "." for the root
     std::vector<DeclaredDep> declared;  // sorted by (name, source path)
-    std::string package_manager;        // "unknown" included
+    std::optional<PackageManager> package_manager;  // absent when no manifest tells
     std::optional<PyProject> pyproject; // when pyproject.toml parsed
     std::optional<std::string> entrypoint_hint;
 };

@@ -20,11 +20,11 @@ constexpr std::array<std::string_view, 6> kManifestNames{"Pipfile",        "setu
 constexpr std::array<std::string_view, 4> kRuntimeMetadataNames{".nvmrc", ".node-version", ".python-version",
                                                                 ".tool-versions"};
 
-constexpr RequestClass kIgnoreRules{"ignore rules", 0};
-constexpr RequestClass kApplicationManifest{"application manifest", 10};
-constexpr RequestClass kRuntimeMetadata{"runtime metadata", 20};
-constexpr RequestClass kApplicationConfiguration{"application configuration", 30};
-constexpr RequestClass kScriptDiscoveryHint{"script discovery hint", 40};
+constexpr RequestClass kIgnoreRules{FileRequestReason::ignore_rules, 0};
+constexpr RequestClass kApplicationManifest{FileRequestReason::application_manifest, 10};
+constexpr RequestClass kRuntimeMetadata{FileRequestReason::runtime_metadata, 20};
+constexpr RequestClass kApplicationConfiguration{FileRequestReason::application_configuration, 30};
+constexpr RequestClass kScriptDiscoveryHint{FileRequestReason::script_discovery_hint, 40};
 
 template <std::size_t N>
 bool one_of(std::string_view text, const std::array<std::string_view, N>& names) {

@@ -24,7 +24,7 @@ bool is_script_hint_name(std::string_view path);
 using ::vossik::is_lfs_pointer;
 
 struct RequestClass {
-    std::string_view reason;
+    FileRequestReason reason;
     std::uint32_t priority;
 };
 

@@ -1,8 +1,11 @@
 #include "python_module/detail/result_classes.h"
 
+#include <array>
+#include <cstddef>
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -28,34 +31,22 @@ const Record& record_of(PyObject* self) {
     return reinterpret_cast<ResultObject<Record>*>(self)->record;
 }
 
-// Position of each class in the registration order; also its slot in the
-// module state.
-template <class Record>
-constexpr std::size_t class_index = result_class_count;
-template <> constexpr std::size_t class_index<FileRequest> = 0;
-template <> constexpr std::size_t class_index<ScanResult> = 1;
-template <> constexpr std::size_t class_index<Workspace> = 2;
-template <> constexpr std::size_t class_index<Application> = 3;
-template <> constexpr std::size_t class_index<Technology> = 4;
-template <> constexpr std::size_t class_index<BuildScript> = 5;
-template <> constexpr std::size_t class_index<Entrypoint> = 6;
-template <> constexpr std::size_t class_index<EnvVar> = 7;
-template <> constexpr std::size_t class_index<DependencySet> = 8;
-template <> constexpr std::size_t class_index<DeclaredDep> = 9;
-template <> constexpr std::size_t class_index<ManifestRef> = 10;
-template <> constexpr std::size_t class_index<SourceRef> = 11;
-template <> constexpr std::size_t class_index<PythonInfo> = 12;
-template <> constexpr std::size_t class_index<NodeInfo> = 13;
-template <> constexpr std::size_t class_index<VersionPin> = 14;
-template <> constexpr std::size_t class_index<Diagnostic> = 15;
-template <> constexpr std::size_t class_index<Evidence> = 16;
-template <> constexpr std::size_t class_index<Span> = 17;
+template <class Record, class... Classes>
+constexpr std::size_t index_among(const std::tuple<Classes...>&) {
+    std::size_t index = 0;
+    const bool found = ((std::is_same_v<Record, typename Classes::record_type> || (++index, false)) || ...);
+    return found ? index : sizeof...(Classes);
+}
 
-constexpr const char* class_names[result_class_count] = {
-    "FileRequest", "ScanResult",  "Workspace",     "Application", "Technology", "BuildScript",
-    "Entrypoint",  "EnvVar",      "DependencySet", "DeclaredDep", "ManifestRef", "SourceRef",
-    "PythonInfo",  "NodeInfo",    "VersionPin",    "Diagnostic",  "Evidence",   "Span",
-};
+template <class Record>
+constexpr std::size_t class_index = index_among<Record>(registered_classes);
+
+// Every record of the model has one class, and nothing else has one.
+static_assert(std::tuple_size_v<decltype(registered_classes)> == result_class_count &&
+              std::tuple_size_v<ResultRecords> == result_class_count &&
+              []<class... Records>(std::type_identity<std::tuple<Records...>>) {
+                  return ((class_index<Records> < result_class_count) && ...);
+              }(std::type_identity<ResultRecords>{}));
 
 template <class Record>
 PyObject* new_instance(const ModuleState& state, Record&& record) {
@@ -87,6 +78,11 @@ PyObject* to_python(const ModuleState&, const std::string& text) { return new_st
 PyObject* to_python(const ModuleState&, bool flag) { return PyBool_FromLong(flag ? 1 : 0); }
 PyObject* to_python(const ModuleState&, std::uint32_t number) { return PyLong_FromUnsignedLong(number); }
 
+template <Vocabulary E>
+PyObject* to_python(const ModuleState&, E value) {
+    return new_str(spelling(value));
+}
+
 template <class Record>
     requires(class_index<Record> < result_class_count)
 PyObject* to_python(const ModuleState& state, const Record& record) {
@@ -111,112 +107,27 @@ PyObject* to_python(const ModuleState& state, const std::vector<T>& items) {
     return list.release();
 }
 
-template <class Record, class Field>
-Record record_type_of(Field Record::*);
-
-template <auto Member>
+// The getter of field `I` of `Record`: a new Python object from a copy of the
+// field's value.
+template <class Record, std::size_t I>
 PyObject* get_result_attribute(PyObject* self, void*) {
-    using Record = decltype(record_type_of(Member));
+    constexpr auto field = std::get<I>(Record::fields());
     const ModuleState& state = defining_module_state(Py_TYPE(self));
-    return guarded(state, [&] { return to_python(state, record_of<Record>(self).*Member); });
+    return guarded(state, [&] { return to_python(state, record_of<Record>(self).*field.member); });
 }
 
-#define VOSSIK_GETTER(Record, field) {#field, &get_result_attribute<&Record::field>, nullptr, nullptr, nullptr}
-#define VOSSIK_GETTERS_END {nullptr, nullptr, nullptr, nullptr, nullptr}
+// One getter per field, named as the field, in field-list order. The names
+// are string literals, so `data()` is null-terminated.
+template <class Record, std::size_t... I>
+constexpr std::array<PyGetSetDef, sizeof...(I) + 1> make_getters(std::index_sequence<I...>) {
+    return {{{std::get<I>(Record::fields()).name.data(), &get_result_attribute<Record, I>, nullptr, nullptr,
+              nullptr}...,
+             {nullptr, nullptr, nullptr, nullptr, nullptr}}};
+}
 
-PyGetSetDef scan_result_getters[] = {
-    VOSSIK_GETTER(ScanResult, schema_version), VOSSIK_GETTER(ScanResult, root),
-    VOSSIK_GETTER(ScanResult, upload_root),    VOSSIK_GETTER(ScanResult, scan_origin),
-    VOSSIK_GETTER(ScanResult, status),         VOSSIK_GETTER(ScanResult, completeness),
-    VOSSIK_GETTER(ScanResult, file_requests),  VOSSIK_GETTER(ScanResult, workspace),
-    VOSSIK_GETTER(ScanResult, applications),   VOSSIK_GETTER(ScanResult, diagnostics),
-    VOSSIK_GETTERS_END,
-};
-PyGetSetDef application_getters[] = {
-    VOSSIK_GETTER(Application, application_dir), VOSSIK_GETTER(Application, name),
-    VOSSIK_GETTER(Application, technologies),    VOSSIK_GETTER(Application, entrypoint),
-    VOSSIK_GETTER(Application, dependencies),    VOSSIK_GETTER(Application, build_scripts),
-    VOSSIK_GETTER(Application, env_vars),        VOSSIK_GETTER(Application, python),
-    VOSSIK_GETTER(Application, node),            VOSSIK_GETTER(Application, evidence),
-    VOSSIK_GETTER(Application, diagnostics),     VOSSIK_GETTERS_END,
-};
-PyGetSetDef technology_getters[] = {
-    VOSSIK_GETTER(Technology, name),       VOSSIK_GETTER(Technology, kind),     VOSSIK_GETTER(Technology, role),
-    VOSSIK_GETTER(Technology, confidence), VOSSIK_GETTER(Technology, evidence), VOSSIK_GETTERS_END,
-};
-PyGetSetDef evidence_getters[] = {
-    VOSSIK_GETTER(Evidence, kind), VOSSIK_GETTER(Evidence, path), VOSSIK_GETTER(Evidence, span),
-    VOSSIK_GETTER(Evidence, detail), VOSSIK_GETTERS_END,
-};
-PyGetSetDef entrypoint_getters[] = {
-    VOSSIK_GETTER(Entrypoint, kind),        VOSSIK_GETTER(Entrypoint, module), VOSSIK_GETTER(Entrypoint, attribute),
-    VOSSIK_GETTER(Entrypoint, is_factory),  VOSSIK_GETTER(Entrypoint, import_root),
-    VOSSIK_GETTER(Entrypoint, source),      VOSSIK_GETTER(Entrypoint, as_string), VOSSIK_GETTERS_END,
-};
-PyGetSetDef python_info_getters[] = {
-    VOSSIK_GETTER(PythonInfo, requires_python), VOSSIK_GETTER(PythonInfo, version_pins), VOSSIK_GETTERS_END,
-};
-PyGetSetDef node_info_getters[] = {
-    VOSSIK_GETTER(NodeInfo, requires_node), VOSSIK_GETTER(NodeInfo, version_pins), VOSSIK_GETTERS_END,
-};
-PyGetSetDef version_pin_getters[] = {
-    VOSSIK_GETTER(VersionPin, source), VOSSIK_GETTER(VersionPin, value), VOSSIK_GETTERS_END,
-};
-PyGetSetDef build_script_getters[] = {
-    VOSSIK_GETTER(BuildScript, name),
-    VOSSIK_GETTER(BuildScript, command),
-    VOSSIK_GETTER(BuildScript, package_manager),
-    VOSSIK_GETTER(BuildScript, package_manager_version),
-    VOSSIK_GETTER(BuildScript, argv),
-    VOSSIK_GETTER(BuildScript, source),
-    VOSSIK_GETTERS_END,
-};
-PyGetSetDef declared_dep_getters[] = {
-    VOSSIK_GETTER(DeclaredDep, name),    VOSSIK_GETTER(DeclaredDep, raw),   VOSSIK_GETTER(DeclaredDep, specifier),
-    VOSSIK_GETTER(DeclaredDep, extras),  VOSSIK_GETTER(DeclaredDep, markers), VOSSIK_GETTER(DeclaredDep, group),
-    VOSSIK_GETTER(DeclaredDep, source),  VOSSIK_GETTERS_END,
-};
-PyGetSetDef dependency_set_getters[] = {
-    VOSSIK_GETTER(DependencySet, ecosystem),
-    VOSSIK_GETTER(DependencySet, package_manager),
-    VOSSIK_GETTER(DependencySet, package_manager_version),
-    VOSSIK_GETTER(DependencySet, manifests),
-    VOSSIK_GETTER(DependencySet, declared),
-    VOSSIK_GETTERS_END,
-};
-PyGetSetDef manifest_ref_getters[] = {
-    VOSSIK_GETTER(ManifestRef, path), VOSSIK_GETTER(ManifestRef, kind), VOSSIK_GETTERS_END,
-};
-PyGetSetDef source_ref_getters[] = {
-    VOSSIK_GETTER(SourceRef, path), VOSSIK_GETTER(SourceRef, span), VOSSIK_GETTERS_END,
-};
-PyGetSetDef file_request_getters[] = {
-    VOSSIK_GETTER(FileRequest, path), VOSSIK_GETTER(FileRequest, reason), VOSSIK_GETTER(FileRequest, priority),
-    VOSSIK_GETTERS_END,
-};
-PyGetSetDef workspace_getters[] = {
-    VOSSIK_GETTER(Workspace, kind), VOSSIK_GETTER(Workspace, path), VOSSIK_GETTER(Workspace, virtual_root),
-    VOSSIK_GETTER(Workspace, members), VOSSIK_GETTERS_END,
-};
-PyGetSetDef span_getters[] = {
-    VOSSIK_GETTER(Span, start_line), VOSSIK_GETTER(Span, start_col), VOSSIK_GETTER(Span, end_line),
-    VOSSIK_GETTER(Span, end_col), VOSSIK_GETTERS_END,
-};
-PyGetSetDef env_var_getters[] = {
-    VOSSIK_GETTER(EnvVar, names),         VOSSIK_GETTER(EnvVar, required),
-    VOSSIK_GETTER(EnvVar, case_sensitive), VOSSIK_GETTER(EnvVar, value_kind),
-    VOSSIK_GETTER(EnvVar, has_default),   VOSSIK_GETTER(EnvVar, default_is_computed),
-    VOSSIK_GETTER(EnvVar, source),        VOSSIK_GETTER(EnvVar, origin_path),
-    VOSSIK_GETTER(EnvVar, origin_span),   VOSSIK_GETTER(EnvVar, origin_symbol),
-    VOSSIK_GETTER(EnvVar, confidence),    VOSSIK_GETTERS_END,
-};
-PyGetSetDef diagnostic_getters[] = {
-    VOSSIK_GETTER(Diagnostic, code), VOSSIK_GETTER(Diagnostic, severity), VOSSIK_GETTER(Diagnostic, message),
-    VOSSIK_GETTER(Diagnostic, path), VOSSIK_GETTER(Diagnostic, span),     VOSSIK_GETTERS_END,
-};
-
-#undef VOSSIK_GETTER
-#undef VOSSIK_GETTERS_END
+// The interpreter reads these and never writes; it takes them as non-const.
+template <class Record>
+constinit std::array getters = make_getters<Record>(std::make_index_sequence<field_count<Record>>{});
 
 PyObject* scan_result_to_json_method(PyObject* self, PyObject*) {
     const ModuleState& state = defining_module_state(Py_TYPE(self));
@@ -233,7 +144,8 @@ PyObject* diagnostic_repr(PyObject* self) {
     const ModuleState& state = defining_module_state(Py_TYPE(self));
     return guarded(state, [&] {
         const Diagnostic& diagnostic = record_of<Diagnostic>(self);
-        std::string text = "Diagnostic(" + diagnostic.code + " [" + diagnostic.severity + "] " + diagnostic.message;
+        std::string text = "Diagnostic(" + diagnostic.code + " [" + std::string(spelling(diagnostic.severity)) + "] " +
+                           diagnostic.message;
         if (diagnostic.path) text += " at " + *diagnostic.path;
         text += ")";
         return new_str(text);
@@ -248,22 +160,24 @@ PyMethodDef scan_result_methods[] = {
 
 // Slot lists: each class has its deallocation and getters; ScanResult and
 // Diagnostic add their own representation (and ScanResult its method).
-template <class Record, PyGetSetDef* Getters>
-PyType_Slot plain_slots[] = {
+template <class Record>
+PyType_Slot class_slots[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_result_object<Record>)},
-    {Py_tp_getset, Getters},
+    {Py_tp_getset, getters<Record>.data()},
     {0, nullptr},
 };
-PyType_Slot scan_result_slots[] = {
+template <>
+PyType_Slot class_slots<ScanResult>[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_result_object<ScanResult>)},
-    {Py_tp_getset, scan_result_getters},
+    {Py_tp_getset, getters<ScanResult>.data()},
     {Py_tp_methods, scan_result_methods},
     {Py_tp_repr, reinterpret_cast<void*>(&scan_result_repr)},
     {0, nullptr},
 };
-PyType_Slot diagnostic_slots[] = {
+template <>
+PyType_Slot class_slots<Diagnostic>[] = {
     {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_result_object<Diagnostic>)},
-    {Py_tp_getset, diagnostic_getters},
+    {Py_tp_getset, getters<Diagnostic>.data()},
     {Py_tp_repr, reinterpret_cast<void*>(&diagnostic_repr)},
     {0, nullptr},
 };
@@ -273,35 +187,18 @@ PyType_Slot diagnostic_slots[] = {
 constexpr unsigned int class_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
 
 template <class Record>
-constexpr PyType_Spec describe_class(const char* name, PyType_Slot* slots) {
-    return PyType_Spec{name, static_cast<int>(sizeof(ResultObject<Record>)), 0, class_flags, slots};
+constexpr PyType_Spec describe_class(PythonClass<Record> python_class) {
+    return PyType_Spec{python_class.type_name, static_cast<int>(sizeof(ResultObject<Record>)), 0, class_flags,
+                       class_slots<Record>};
 }
 
-// Index by registration order. The interpreter reads these and never writes.
-PyType_Spec class_descriptions[result_class_count] = {
-    describe_class<FileRequest>("builtins.FileRequest", plain_slots<FileRequest, file_request_getters>),
-    describe_class<ScanResult>("builtins.ScanResult", scan_result_slots),
-    describe_class<Workspace>("builtins.Workspace", plain_slots<Workspace, workspace_getters>),
-    describe_class<Application>("builtins.Application", plain_slots<Application, application_getters>),
-    describe_class<Technology>("builtins.Technology", plain_slots<Technology, technology_getters>),
-    describe_class<BuildScript>("builtins.BuildScript", plain_slots<BuildScript, build_script_getters>),
-    describe_class<Entrypoint>("builtins.Entrypoint", plain_slots<Entrypoint, entrypoint_getters>),
-    describe_class<EnvVar>("builtins.EnvVar", plain_slots<EnvVar, env_var_getters>),
-    describe_class<DependencySet>("builtins.DependencySet", plain_slots<DependencySet, dependency_set_getters>),
-    describe_class<DeclaredDep>("builtins.DeclaredDep", plain_slots<DeclaredDep, declared_dep_getters>),
-    describe_class<ManifestRef>("builtins.ManifestRef", plain_slots<ManifestRef, manifest_ref_getters>),
-    describe_class<SourceRef>("builtins.SourceRef", plain_slots<SourceRef, source_ref_getters>),
-    describe_class<PythonInfo>("builtins.PythonInfo", plain_slots<PythonInfo, python_info_getters>),
-    describe_class<NodeInfo>("builtins.NodeInfo", plain_slots<NodeInfo, node_info_getters>),
-    describe_class<VersionPin>("builtins.VersionPin", plain_slots<VersionPin, version_pin_getters>),
-    describe_class<Diagnostic>("builtins.Diagnostic", diagnostic_slots),
-    describe_class<Evidence>("builtins.Evidence", plain_slots<Evidence, evidence_getters>),
-    describe_class<Span>("builtins.Span", plain_slots<Span, span_getters>),
-};
+// Indexed by registration order. The interpreter reads these and never writes.
+constinit std::array class_descriptions =
+    std::apply([](auto... python_class) { return std::array{describe_class(python_class)...}; }, registered_classes);
 
 }  // namespace
 
-const char* result_class_name(std::size_t index) { return class_names[index]; }
+const char* result_class_name(std::size_t index) { return class_descriptions[index].name + type_name_prefix; }
 
 PyObject* create_result_class(PyObject* module, std::size_t index) {
     return PyType_FromModuleAndSpec(module, &class_descriptions[index], nullptr);

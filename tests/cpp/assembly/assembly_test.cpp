@@ -10,12 +10,13 @@
 namespace vossik {
 namespace {
 
-Evidence evidence(std::string kind, std::string path, std::string detail, std::optional<Span> span = {}) {
-    return {std::move(kind), std::move(path), span, std::move(detail)};
+Evidence evidence(EvidenceKind kind, std::string path, std::string detail, std::optional<Span> span = {}) {
+    return {kind, std::move(path), span, std::move(detail)};
 }
 
 std::string describe(const Technology& technology) {
-    return technology.name + " " + technology.kind + " " + technology.role + " " + technology.confidence;
+    return technology.name + " " + std::string(spelling(technology.kind)) + " " + std::string(spelling(technology.role)) +
+           " " + std::string(spelling(technology.confidence));
 }
 
 std::vector<std::string> describe(const std::vector<Technology>& technologies) {
@@ -26,7 +27,7 @@ std::vector<std::string> describe(const std::vector<Technology>& technologies) {
 
 std::vector<std::string> describe(const std::vector<Evidence>& list) {
     std::vector<std::string> found;
-    for (const Evidence& entry : list) found.push_back(entry.path + " " + entry.kind + " " + entry.detail);
+    for (const Evidence& entry : list) found.push_back(entry.path + " " + std::string(spelling(entry.kind)) + " " + entry.detail);
     return found;
 }
 
@@ -40,15 +41,14 @@ PythonAppRecord record(std::string dir, std::vector<std::string> frameworks) {
     PythonAppRecord built;
     built.application_dir = std::move(dir);
     built.technology_names = std::move(frameworks);
-    built.dependencies.ecosystem = "python";
-    built.dependencies.package_manager = "uv";
-    built.dependencies.manifests = {{"pyproject.toml", "pyproject"}};
+    built.dependencies.ecosystem = Ecosystem::python;
+    built.dependencies.package_manager = PackageManager::uv;
+    built.dependencies.manifests = {{"pyproject.toml", ManifestKind::pyproject}};
     return built;
 }
 
 Entrypoint entrypoint(std::string module) {
     Entrypoint built;
-    built.kind = "asgi";
     built.module = std::move(module);
     built.attribute = "app";
     return built;
@@ -57,8 +57,8 @@ Entrypoint entrypoint(std::string module) {
 TEST(PythonApplication, DjangoProject) {
     PythonAppRecord django = record(".", {"django"});
     django.name = "mysite";
-    django.evidence = {evidence("dependency-declared", "pyproject.toml", "Django>=4.2 in `project`"),
-                       evidence("marker-file", "setup.py", "setup.py mentions django (string scan; not executed)")};
+    django.evidence = {evidence(EvidenceKind::dependency_declared, "pyproject.toml", "Django>=4.2 in `project`"),
+                       evidence(EvidenceKind::marker_file, "setup.py", "setup.py mentions django (string scan; not executed)")};
     django.python.requires_python = ">=3.11";
     django.python.version_pins = {{".python-version", "3.12"}};
     django.diagnostics = {make_literal_diagnostic(kVX300.code, kVX300.severity, kVX300.message_template, ".")};
@@ -80,14 +80,14 @@ TEST(PythonApplication, DjangoProject) {
     EXPECT_FALSE(application.node.has_value());
     EXPECT_TRUE(application.build_scripts.empty());
     ASSERT_EQ(application.dependencies.size(), 1u);
-    EXPECT_EQ(application.dependencies[0].ecosystem, "python");
-    EXPECT_EQ(application.dependencies[0].package_manager, "uv");
+    EXPECT_EQ(application.dependencies[0].ecosystem, Ecosystem::python);
+    EXPECT_EQ(application.dependencies[0].package_manager, PackageManager::uv);
     EXPECT_EQ(application.diagnostics, django.diagnostics);
 }
 
 TEST(PythonApplication, FindingsGiveConfidenceEvidenceEntrypointAndDiagnostics) {
     PythonAppRecord service = record("api", {"fastapi", "flask"});
-    service.evidence = {evidence("dependency-declared", "api/pyproject.toml", "flask in `project`")};
+    service.evidence = {evidence(EvidenceKind::dependency_declared, "api/pyproject.toml", "flask in `project`")};
     const Diagnostic vx101 = multiple_primary_technologies_diagnostic("api", {"fastapi", "flask"});
     const Diagnostic vx104 = make_literal_diagnostic(kVX104.code, kVX104.severity, kVX104.message_template,
                                                      "api/routes.py");
@@ -95,12 +95,12 @@ TEST(PythonApplication, FindingsGiveConfidenceEvidenceEntrypointAndDiagnostics) 
 
     FrameworkFinding without_app;
     without_app.technology = "fastapi";
-    without_app.confidence = "low";
-    without_app.evidence = {evidence("app-instance", "api/a.py", "first")};
+    without_app.confidence = Confidence::low;
+    without_app.evidence = {evidence(EvidenceKind::app_instance, "api/a.py", "first")};
     without_app.diagnostics = {vx104, vx101};
     FrameworkFinding with_app = without_app;
-    with_app.confidence = "medium";
-    with_app.evidence = {evidence("app-instance", "api/b.py", "second")};
+    with_app.confidence = Confidence::medium;
+    with_app.evidence = {evidence(EvidenceKind::app_instance, "api/b.py", "second")};
     with_app.entrypoint = entrypoint("api.b");
     with_app.diagnostics = {vx104};
     FrameworkFinding later_app = with_app;
@@ -126,7 +126,7 @@ TEST(PythonApplication, AFindingAloneMakesItsFrameworkPrimary) {
     PythonAppRecord service = record(".", {});
     FrameworkFinding finding;
     finding.technology = "fastapi";
-    finding.confidence = "medium";
+    finding.confidence = Confidence::medium;
     service.findings = {finding};
     EXPECT_EQ(describe(application_from_python_record(service).technologies),
               (std::vector<std::string>{"fastapi framework primary medium", "python language supporting high"}));
@@ -151,36 +151,36 @@ TEST(AssembleApplications, SurvivalAndOrder) {
 
 TEST(MergeTechnology, JoinsByNameAndKind) {
     std::vector<Technology> list{
-        {"vite", "build-tool", "supporting", "high", {evidence("marker-file", "index.html", "index.html")}},
-        {"django", "framework", "primary", "high", {evidence("dependency-declared", "pyproject.toml", "d")}},
+        {"vite", TechnologyKind::build_tool, TechnologyRole::supporting, Confidence::high, {evidence(EvidenceKind::marker_file, "index.html", "index.html")}},
+        {"django", TechnologyKind::framework, TechnologyRole::primary, Confidence::high, {evidence(EvidenceKind::dependency_declared, "pyproject.toml", "d")}},
     };
     // Same name, other kind: a separate technology.
-    merge_technology(list, {"vite", "framework", "supporting", "low", {}});
+    merge_technology(list, {"vite", TechnologyKind::framework, TechnologyRole::supporting, Confidence::low, {}});
     ASSERT_EQ(list.size(), 3u);
     // A primary merge promotes; evidence is combined, ordered, de-duplicated
     // (span ignored); the confidence stays.
-    merge_technology(list, {"vite", "build-tool", "primary", "low",
-                            {evidence("marker-file", "index.html", "index.html", Span{1, 1, 1, 2}),
-                             evidence("dependency-declared", "package.json", "devDependencies:vite@^5")}});
+    merge_technology(list, {"vite", TechnologyKind::build_tool, TechnologyRole::primary, Confidence::low,
+                            {evidence(EvidenceKind::marker_file, "index.html", "index.html", Span{1, 1, 1, 2}),
+                             evidence(EvidenceKind::dependency_declared, "package.json", "devDependencies:vite@^5")}});
     EXPECT_EQ(describe(list[0]), "vite build-tool primary high");
     EXPECT_EQ(describe(list[0].evidence), (std::vector<std::string>{"index.html marker-file index.html",
                                                                     "package.json dependency-declared "
                                                                     "devDependencies:vite@^5"}));
     EXPECT_FALSE(list[0].evidence[0].span.has_value());
     // A supporting merge never demotes.
-    merge_technology(list, {"django", "framework", "supporting", "low", {}});
+    merge_technology(list, {"django", TechnologyKind::framework, TechnologyRole::supporting, Confidence::low, {}});
     EXPECT_EQ(describe(list[1]), "django framework primary high");
     EXPECT_EQ(list.size(), 3u);
 }
 
 TEST(EvidenceOrder, PathKindDetailWithoutSpan) {
     std::vector<Evidence> list{
-        evidence("marker-file", "b", "x"),
-        evidence("dependency-declared", "b", "y"),
-        evidence("dependency-declared", "a", "z", Span{3, 1, 3, 4}),
-        evidence("dependency-declared", "b", "y", Span{9, 9, 9, 9}),
-        evidence("dependency-declared", "a", "z"),
-        evidence("dependency-declared", "a", "z "),
+        evidence(EvidenceKind::marker_file, "b", "x"),
+        evidence(EvidenceKind::dependency_declared, "b", "y"),
+        evidence(EvidenceKind::dependency_declared, "a", "z", Span{3, 1, 3, 4}),
+        evidence(EvidenceKind::dependency_declared, "b", "y", Span{9, 9, 9, 9}),
+        evidence(EvidenceKind::dependency_declared, "a", "z"),
+        evidence(EvidenceKind::dependency_declared, "a", "z "),
     };
     order_and_dedup_evidence(list);
     EXPECT_EQ(describe(list), (std::vector<std::string>{"a dependency-declared z", "a dependency-declared z ",
@@ -237,11 +237,11 @@ TEST(BuildScriptArgv, SplitsOnlyShellFreeCommands) {
 }
 
 TEST(BuildScript, RecordFromTheManifest) {
-    const BuildScript script = make_build_script("vite build", "pnpm", "9.1.0", "web/package.json");
+    const BuildScript script = make_build_script("vite build", PackageManager::pnpm, "9.1.0", "web/package.json");
     EXPECT_EQ(script.name, "build");
     EXPECT_EQ(script.command, "vite build");
     EXPECT_EQ(script.argv, (std::vector<std::string>{"vite", "build"}));
-    EXPECT_EQ(script.package_manager, "pnpm");
+    EXPECT_EQ(script.package_manager, PackageManager::pnpm);
     EXPECT_EQ(script.package_manager_version, "9.1.0");
     EXPECT_EQ(script.source, (SourceRef{"web/package.json", std::nullopt}));
 
@@ -256,19 +256,19 @@ TEST(FinishJoinedApplication, OrdersEvidenceAndMultiplePrimaries) {
     Application application;
     application.application_dir = "web";
     application.technologies = {
-        {"python", "language", "supporting", "high", {evidence("dependency-declared", "web/pyproject.toml", "d")}},
-        {"nextjs", "framework", "primary", "high", {evidence("dependency-declared", "web/package.json", "n")}},
-        {"django", "framework", "primary", "high", {evidence("dependency-declared", "web/pyproject.toml", "d")}},
+        {"python", TechnologyKind::language, TechnologyRole::supporting, Confidence::high, {evidence(EvidenceKind::dependency_declared, "web/pyproject.toml", "d")}},
+        {"nextjs", TechnologyKind::framework, TechnologyRole::primary, Confidence::high, {evidence(EvidenceKind::dependency_declared, "web/package.json", "n")}},
+        {"django", TechnologyKind::framework, TechnologyRole::primary, Confidence::high, {evidence(EvidenceKind::dependency_declared, "web/pyproject.toml", "d")}},
     };
-    application.evidence = {evidence("marker-file", "stale", "replaced")};
+    application.evidence = {evidence(EvidenceKind::marker_file, "stale", "replaced")};
     DependencySet python_set;
-    python_set.ecosystem = "python";
-    python_set.package_manager = "uv";
+    python_set.ecosystem = Ecosystem::python;
+    python_set.package_manager = PackageManager::uv;
     DependencySet node_npm;
-    node_npm.ecosystem = "node";
-    node_npm.package_manager = "npm";
+    node_npm.ecosystem = Ecosystem::node;
+    node_npm.package_manager = PackageManager::npm;
     DependencySet node_unknown;
-    node_unknown.ecosystem = "node";
+    node_unknown.ecosystem = Ecosystem::node;
     application.dependencies = {python_set, node_npm, node_unknown};
     BuildScript build;
     build.name = "build";
@@ -284,7 +284,8 @@ TEST(FinishJoinedApplication, OrdersEvidenceAndMultiplePrimaries) {
                                         "python language supporting high"}));
     std::vector<std::string> sets;
     for (const DependencySet& set : application.dependencies) {
-        sets.push_back(set.ecosystem + " " + set.package_manager.value_or("-"));
+        sets.push_back(std::string(spelling(set.ecosystem)) + " " +
+                       std::string(set.package_manager ? spelling(*set.package_manager) : "-"));
     }
     EXPECT_EQ(sets, (std::vector<std::string>{"node -", "node npm", "python uv"}));
     EXPECT_EQ(application.build_scripts[0].name, "analyse");
@@ -300,7 +301,7 @@ TEST(FinishJoinedApplication, OrdersEvidenceAndMultiplePrimaries) {
     // One primary: no VX101.
     Application single;
     single.application_dir = ".";
-    single.technologies = {{"astro", "framework", "primary", "high", {}}};
+    single.technologies = {{"astro", TechnologyKind::framework, TechnologyRole::primary, Confidence::high, {}}};
     finish_joined_application(single);
     EXPECT_TRUE(single.diagnostics.empty());
 }
@@ -314,10 +315,10 @@ TEST(CrossInertiaEvidence, ExactNameInPythonSetsOnly) {
     DeclaredDep other = declared;
     other.name = "cross-inertia-extra";
     DependencySet python_set;
-    python_set.ecosystem = "python";
+    python_set.ecosystem = Ecosystem::python;
     python_set.declared = {other, declared};
     DependencySet node_set;
-    node_set.ecosystem = "node";
+    node_set.ecosystem = Ecosystem::node;
     node_set.declared = {declared};
 
     const std::vector<Evidence> found = collect_cross_inertia_evidence({node_set, python_set});

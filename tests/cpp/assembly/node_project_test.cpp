@@ -14,13 +14,15 @@ using Texts = std::vector<std::string>;
 
 Texts describe(const std::vector<Technology>& technologies) {
     Texts found;
-    for (const Technology& t : technologies) found.push_back(t.name + " " + t.kind + " " + t.role);
+    for (const Technology& t : technologies) {
+        found.push_back(t.name + " " + std::string(spelling(t.kind)) + " " + std::string(spelling(t.role)));
+    }
     return found;
 }
 
 Texts describe(const std::vector<Evidence>& list) {
     Texts found;
-    for (const Evidence& e : list) found.push_back(e.kind + " " + e.path + " " + e.detail);
+    for (const Evidence& e : list) found.push_back(std::string(spelling(e.kind)) + " " + e.path + " " + e.detail);
     return found;
 }
 
@@ -45,7 +47,8 @@ NodeProjectRecord project(std::string dir, std::vector<std::pair<std::string, st
     built.manifest_path = dir == "." ? "package.json" : dir + "/package.json";
     built.package_json.valid = true;
     for (const auto& [name, kind] : technologies) {
-        built.technologies.push_back({name, kind, {built.evidence_texts.keep("dependencies:" + name + "@1")}});
+        built.technologies.push_back({name, parse_spelling<NodeTechnologyKind>(kind).value(),
+                                      {built.evidence_texts.keep("dependencies:" + name + "@1")}});
     }
     std::sort(built.technologies.begin(), built.technologies.end(),
               [](const NodeTechnology& a, const NodeTechnology& b) { return a.name < b.name; });
@@ -58,8 +61,8 @@ PythonAppRecord python(std::string dir, Texts frameworks, std::optional<std::str
     built.application_dir = std::move(dir);
     built.technology_names = std::move(frameworks);
     built.name = std::move(name);
-    built.dependencies.ecosystem = "python";
-    built.dependencies.package_manager = "uv";
+    built.dependencies.ecosystem = Ecosystem::python;
+    built.dependencies.package_manager = PackageManager::uv;
     return built;
 }
 
@@ -131,8 +134,8 @@ TEST(NodeAssembly, JoiningAPythonApplication) {
                                                  "python language supporting", "react ui-framework supporting"}));
     EXPECT_EQ(app.name, "service");
     ASSERT_EQ(app.dependencies.size(), 2u);
-    EXPECT_EQ(app.dependencies[0].ecosystem, "node");
-    EXPECT_EQ(app.dependencies[1].ecosystem, "python");
+    EXPECT_EQ(app.dependencies[0].ecosystem, Ecosystem::node);
+    EXPECT_EQ(app.dependencies[1].ecosystem, Ecosystem::python);
     EXPECT_EQ(app.node->requires_node, ">=20");
     EXPECT_EQ(app.node->version_pins, pins);
     ASSERT_TRUE(app.python);
@@ -168,7 +171,8 @@ TEST(NodeAssembly, NameRule) {
         Application target;
         target.application_dir = ".";
         target.name = c.python_name;
-        if (!c.python_frameworks.empty()) target.technologies.push_back({"django", "framework", "primary", "high", {}});
+        if (!c.python_frameworks.empty()) target.technologies.push_back(
+                {"django", TechnologyKind::framework, TechnologyRole::primary, Confidence::high, {}});
         std::vector<Application> list{target};
         NodeProjectRecord p =
             project(".", {{c.node_framework ? "nuxt" : "vue", c.node_framework ? "framework" : "ui"}});
@@ -184,15 +188,15 @@ TEST(NodeAssembly, DependencySetAndBuildScript) {
     web.package_json.dev_dependencies = {{"eslint", "9"}};
     web.package_json.optional_dependencies = {{"fsevents", "2"}};
     web.package_json.scripts = {{"build", "NODE_ENV=production next build"}, {"Build", "x"}, {"build:prod", "y"}};
-    web.package_manager.decided = PackageManagerDecision{"pnpm", "pnpm-lock.yaml", "9.1.0", false};
-    web.package_manager.candidates = {"pnpm"};
+    web.package_manager.decided = PackageManagerDecision{PackageManager::pnpm, "pnpm-lock.yaml", "9.1.0", false};
+    web.package_manager.candidates = {PackageManager::pnpm};
     const std::vector<Application> apps = assemble({}, std::move(web));
     const Application& app = apps.at(0);
     ASSERT_EQ(app.dependencies.size(), 1u);
     const DependencySet& set = app.dependencies[0];
-    EXPECT_EQ(set.package_manager, "pnpm");
+    EXPECT_EQ(set.package_manager, PackageManager::pnpm);
     EXPECT_EQ(set.package_manager_version, "9.1.0");
-    EXPECT_EQ(set.manifests, (std::vector<ManifestRef>{{"web/package.json", "package-json"}}));
+    EXPECT_EQ(set.manifests, (std::vector<ManifestRef>{{"web/package.json", ManifestKind::package_json}}));
     Texts declared;
     for (const DeclaredDep& dep : set.declared) {
         declared.push_back(dep.group + " " + dep.name + " " + dep.raw + " " + dep.specifier + " " + dep.source.path);
@@ -204,7 +208,7 @@ TEST(NodeAssembly, DependencySetAndBuildScript) {
     ASSERT_EQ(app.build_scripts.size(), 1u);
     EXPECT_EQ(app.build_scripts[0].command, "NODE_ENV=production next build");
     EXPECT_FALSE(app.build_scripts[0].argv);
-    EXPECT_EQ(app.build_scripts[0].package_manager, "pnpm");
+    EXPECT_EQ(app.build_scripts[0].package_manager, PackageManager::pnpm);
     EXPECT_EQ(app.build_scripts[0].source.path, "web/package.json");
 
     // Nothing declared, no build script: still one (empty) Node set.
@@ -217,7 +221,7 @@ TEST(NodeAssembly, DependencySetAndBuildScript) {
 
 TEST(NodeAssembly, AmbiguousManagerAndSeveralPrimaries) {
     NodeProjectRecord next = project(".", {{"nextjs", "framework"}});
-    next.package_manager.candidates = {"npm", "yarn"};
+    next.package_manager.candidates = {PackageManager::npm, PackageManager::yarn};
     std::vector<Application> apps = assemble({python(".", {"django"})}, std::move(next));
     EXPECT_EQ(codes_and_messages(apps.at(0).diagnostics),
               (Texts{"VX101 . multiple primary technologies detected in one application: django, nextjs",
@@ -226,9 +230,9 @@ TEST(NodeAssembly, AmbiguousManagerAndSeveralPrimaries) {
     // A project that neither joins nor makes an application reports nothing,
     // and an application dropped for lack of a primary takes its VX308 along.
     NodeProjectRecord lone = project("lib", {{"react", "ui"}});
-    lone.package_manager.candidates = {"npm", "yarn"};
+    lone.package_manager.candidates = {PackageManager::npm, PackageManager::yarn};
     NodeProjectRecord beside = project("tools", {{"react", "ui"}});
-    beside.package_manager.candidates = {"npm", "yarn"};
+    beside.package_manager.candidates = {PackageManager::npm, PackageManager::yarn};
     apps = assemble({python("tools", {})}, std::move(lone), std::move(beside));
     EXPECT_TRUE(apps.empty());
 }

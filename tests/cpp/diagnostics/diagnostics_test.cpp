@@ -85,13 +85,13 @@ TEST(DiagnosticCatalogue, EveryCodeHasItsSeverityAndExactMessage) {
     for (const BuiltCase& c : every_code()) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(c.built.code, c.code);
-        EXPECT_EQ(c.built.severity, c.severity);
+        EXPECT_EQ(spelling(c.built.severity), c.severity);
         EXPECT_EQ(c.built.message, c.message);
         EXPECT_EQ(c.built.path, std::optional<std::string>("p"));
         EXPECT_EQ(c.built.span.has_value(), c.code == "VX200");
         const CatalogueEntry* entry = find_catalogue_entry(c.code);
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->severity, c.severity);
+        EXPECT_EQ(spelling(entry->severity), c.severity);
         codes.insert(std::string(c.code));
     }
     EXPECT_EQ(codes.size(), kDiagnosticCatalogue.size());
@@ -141,15 +141,15 @@ TEST(DiagnosticConstructors, ListsKeepTheGivenOrderWithoutDedup) {
 }
 
 TEST(DiagnosticBuilders, CopyEveryFieldAsGiven) {
-    Diagnostic d = make_diagnostic("VX201", "error", "m", std::nullopt, Span{1, 2, 3, 4});
-    EXPECT_EQ(d, (Diagnostic{"VX201", "error", "m", std::nullopt, Span{1, 2, 3, 4}}));
-    Diagnostic l = make_literal_diagnostic("VX100", "info", "fixed");
-    EXPECT_EQ(l, (Diagnostic{"VX100", "info", "fixed", std::nullopt, std::nullopt}));
+    Diagnostic d = make_diagnostic("VX201", Severity::error, "m", std::nullopt, Span{1, 2, 3, 4});
+    EXPECT_EQ(d, (Diagnostic{"VX201", Severity::error, "m", std::nullopt, Span{1, 2, 3, 4}}));
+    Diagnostic l = make_literal_diagnostic("VX100", Severity::info, "fixed");
+    EXPECT_EQ(l, (Diagnostic{"VX100", Severity::info, "fixed", std::nullopt, std::nullopt}));
 }
 
 Diagnostic at(std::optional<std::string> path, std::optional<Span> span = std::nullopt,
               std::string code = "VX300", std::string message = "m") {
-    return Diagnostic{std::move(code), "warning", std::move(message), std::move(path), span};
+    return Diagnostic{std::move(code), Severity::warning, std::move(message), std::move(path), span};
 }
 
 std::vector<Diagnostic> sorted(std::vector<Diagnostic> list) {
@@ -183,7 +183,7 @@ TEST(DiagnosticOrder, AbsentPathSortsWithEmptyPathBeforeEverything) {
 TEST(DiagnosticOrder, IgnoresSeverityAndSpanEnd) {
     Diagnostic a = at("a", Span{1, 1, 1, 5});
     Diagnostic b = at("a", Span{1, 1, 9, 9});
-    b.severity = "error";
+    b.severity = Severity::error;
     EXPECT_FALSE(diagnostic_order_less(a, b));
     EXPECT_FALSE(diagnostic_order_less(b, a));
 }
@@ -191,7 +191,7 @@ TEST(DiagnosticOrder, IgnoresSeverityAndSpanEnd) {
 TEST(DiagnosticDedup, KeepsFirstOfEachRunOfDuplicates) {
     Diagnostic first = python_syntax_error_diagnostic("m.py", "bad", Span{3, 1, 3, 4});
     Diagnostic same_start = python_syntax_error_diagnostic("m.py", "bad", Span{3, 1, 7, 2});
-    same_start.severity = "warning";  // not compared either
+    same_start.severity = Severity::warning;  // not compared either
     Diagnostic other_col = python_syntax_error_diagnostic("m.py", "bad", Span{3, 2, 3, 4});
     std::vector<Diagnostic> list = {first, same_start, other_col, other_col};
     dedup_diagnostics(list);

@@ -72,7 +72,7 @@ TEST(RandomTrees, AcceptedEntrypointsImportFromTheirFile) {
         }
 
         const std::string value = pick(kValues);
-        const EntrypointValidation validation = validate_fastapi_entrypoint(*files, app_dir, value, "hint");
+        const EntrypointValidation validation = validate_fastapi_entrypoint(*files, app_dir, value, EntrypointSource::hint);
         if (const auto* accepted = std::get_if<ResolvedEntrypoint>(&validation)) {
             expect_importable(*accepted, value + "\n" + context);
             EXPECT_EQ(accepted->module + ":" + accepted->attribute, value);

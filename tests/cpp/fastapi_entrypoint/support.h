@@ -70,7 +70,7 @@ inline Strings codes(const std::vector<Diagnostic>& diagnostics) {
 // "kind path | detail".
 inline Strings details(const std::vector<Evidence>& evidence) {
     Strings found;
-    for (const Evidence& entry : evidence) found.push_back(entry.kind + " " + entry.path + " | " + entry.detail);
+    for (const Evidence& entry : evidence) found.push_back(std::string(spelling(entry.kind)) + " " + entry.path + " | " + entry.detail);
     return found;
 }
 

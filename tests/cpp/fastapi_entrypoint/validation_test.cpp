@@ -77,7 +77,7 @@ TEST(ValidateFastapiEntrypoint, EachStepThatRefusesAndWhatIsAccepted) {
     for (const ValidationCase& c : cases) {
         SCOPED_TRACE(c.value);
         auto files = tree(c.files);
-        const EntrypointValidation validation = validate_fastapi_entrypoint(*files, c.app_dir, c.value, "hint");
+        const EntrypointValidation validation = validate_fastapi_entrypoint(*files, c.app_dir, c.value, EntrypointSource::hint);
         EXPECT_EQ(outcome(validation), c.outcome);
         EXPECT_EQ(diagnostics_of(validation), c.diagnostics);
     }
@@ -85,12 +85,12 @@ TEST(ValidateFastapiEntrypoint, EachStepThatRefusesAndWhatIsAccepted) {
 
 TEST(ValidateFastapiEntrypoint, AcceptedValueCarriesItsSourceAndEvidence) {
     auto files = tree({{"svc/src/pkg/main.py", kApp}});
-    const auto hint = validate_fastapi_entrypoint(*files, "svc", "pkg.main:app", "hint");
+    const auto hint = validate_fastapi_entrypoint(*files, "svc", "pkg.main:app", EntrypointSource::hint);
     const auto& resolved = std::get<ResolvedEntrypoint>(hint);
     EXPECT_EQ(resolved.origin, EntrypointOrigin::hint);
     EXPECT_EQ(testing::details(resolved.evidence),
               Strings{"config-entrypoint svc/src/pkg/main.py | validated hint entrypoint `pkg.main:app`"});
-    const auto configured = validate_fastapi_entrypoint(*files, "svc", "pkg.main:app", "tool-fastapi");
+    const auto configured = validate_fastapi_entrypoint(*files, "svc", "pkg.main:app", EntrypointSource::tool_fastapi);
     EXPECT_EQ(std::get<ResolvedEntrypoint>(configured).origin, EntrypointOrigin::tool_fastapi);
     EXPECT_EQ(testing::details(std::get<ResolvedEntrypoint>(configured).evidence),
               Strings{"config-entrypoint svc/src/pkg/main.py | validated tool-fastapi entrypoint `pkg.main:app`"});
@@ -98,12 +98,12 @@ TEST(ValidateFastapiEntrypoint, AcceptedValueCarriesItsSourceAndEvidence) {
 
 TEST(ValidateFastapiEntrypoint, MessagesQuoteTheValueAndTheAttribute) {
     auto files = tree({{"main.py", kAppAndFriends}});
-    const auto not_found = std::get<std::vector<Diagnostic>>(validate_fastapi_entrypoint(*files, "", "x.y:app", "hint"));
+    const auto not_found = std::get<std::vector<Diagnostic>>(validate_fastapi_entrypoint(*files, "", "x.y:app", EntrypointSource::hint));
     EXPECT_EQ(not_found.at(0).message, "entrypoint module `x.y:app` not found under any computed import root");
     EXPECT_FALSE(not_found.at(0).path);
-    const auto missing = std::get<std::vector<Diagnostic>>(validate_fastapi_entrypoint(*files, "", "main:nope", "hint"));
+    const auto missing = std::get<std::vector<Diagnostic>>(validate_fastapi_entrypoint(*files, "", "main:nope", EntrypointSource::hint));
     EXPECT_EQ(missing.at(0).message, "entrypoint attribute in `main:nope` not found at module level");
-    const auto router = std::get<ResolvedEntrypoint>(validate_fastapi_entrypoint(*files, "", "main:router", "hint"));
+    const auto router = std::get<ResolvedEntrypoint>(validate_fastapi_entrypoint(*files, "", "main:router", EntrypointSource::hint));
     EXPECT_EQ(router.diagnostics.at(0).message, "entrypoint attribute `router` exists but does not look like an app object");
 }
 
@@ -140,7 +140,7 @@ TEST(ValidateFastapiEntrypoint, PackageReexportOfTheObjectIsAnAppObject) {
     for (const ValidationCase& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " " + c.files.front().content.value_or(""));
         auto files = tree(c.files);
-        const EntrypointValidation validation = validate_fastapi_entrypoint(*files, c.app_dir, c.value, "tool-fastapi");
+        const EntrypointValidation validation = validate_fastapi_entrypoint(*files, c.app_dir, c.value, EntrypointSource::tool_fastapi);
         EXPECT_EQ(outcome(validation), c.outcome);
         EXPECT_EQ(diagnostics_of(validation), c.diagnostics);
     }
@@ -151,12 +151,12 @@ TEST(ValidateFastapiEntrypoint, PackageReexportOfTheObjectIsAnAppObject) {
 TEST(ValidateFastapiEntrypoint, ListedModuleWithoutContentIsRequestedThenValidated) {
     auto first = tree({{"src/pkg/main.py", std::nullopt}, {"pkg.py", std::nullopt}});
     request_entrypoint_module_files(*first, "", "pkg.main:app");
-    EXPECT_EQ(outcome(validate_fastapi_entrypoint(*first, "", "pkg.main:app", "tool-fastapi")), "refused");
+    EXPECT_EQ(outcome(validate_fastapi_entrypoint(*first, "", "pkg.main:app", EntrypointSource::tool_fastapi)), "refused");
     EXPECT_EQ(testing::requested(*first), Strings{"src/pkg/main.py"});
 
     auto second = tree({{"src/pkg/main.py", kApp}, {"pkg.py", std::nullopt}});
     request_entrypoint_module_files(*second, "", "pkg.main:app");
-    EXPECT_EQ(outcome(validate_fastapi_entrypoint(*second, "", "pkg.main:app", "tool-fastapi")), "pkg.main:app @src");
+    EXPECT_EQ(outcome(validate_fastapi_entrypoint(*second, "", "pkg.main:app", EntrypointSource::tool_fastapi)), "pkg.main:app @src");
     EXPECT_EQ(testing::requested(*second), Strings{});
 }
 

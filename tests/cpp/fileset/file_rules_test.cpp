@@ -35,7 +35,7 @@ TEST(ClassifyFileRequest, FirstMatchingRuleWins) {
     };
     for (const Case& c : cases) {
         const auto got = fd::classify_file_request(c.path);
-        EXPECT_EQ(got.reason, c.reason) << c.path;
+        EXPECT_EQ(spelling(got.reason), c.reason) << c.path;
         EXPECT_EQ(got.priority, c.priority) << c.path;
     }
 }

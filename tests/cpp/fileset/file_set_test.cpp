@@ -44,7 +44,7 @@ TEST(InventoryRead, SourceFileIsRequestedOnlyWhenWanted) {
     EXPECT_EQ(file_set_read(*files, "src/app.py"), std::nullopt);
     EXPECT_TRUE(file_set_is_requested(*files, "src/app.py"));
     EXPECT_EQ(file_set_requests(*files),
-              (std::vector<FileRequest>{{"src/app.py", "script discovery hint", 40}}));
+              (std::vector<FileRequest>{{"src/app.py", FileRequestReason::script_discovery_hint, 40}}));
     EXPECT_FALSE(files->content_omitted);
 }
 
@@ -57,7 +57,7 @@ TEST(InventoryRead, HintNamesAndManifestsAreRequested) {
     // A pending request is not replaced by a second read.
     file_set_mark_wanted(*files, "setup.py");
     file_set_read(*files, "setup.py");
-    EXPECT_EQ(file_set_requests(*files), (std::vector<FileRequest>{{"setup.py", "application manifest", 10}}));
+    EXPECT_EQ(file_set_requests(*files), (std::vector<FileRequest>{{"setup.py", FileRequestReason::application_manifest, 10}}));
 }
 
 TEST(InventoryRead, ScriptPatternsCountOnlyWhileDiscoveryIsOn) {
@@ -116,7 +116,7 @@ TEST(Release, OnlyTheLowestPriorityClassInPathOrder) {
     }
     const auto batch = file_set_requests(*files);
     ASSERT_EQ(batch.size(), 64u);
-    EXPECT_EQ(batch.front(), (FileRequest{"p00/package.json", "application manifest", 10}));
+    EXPECT_EQ(batch.front(), (FileRequest{"p00/package.json", FileRequestReason::application_manifest, 10}));
     EXPECT_EQ(batch.back().path, "p63/package.json");
     // Releasing withdraws nothing.
     EXPECT_EQ(file_set_requests(*files), batch);
@@ -163,7 +163,7 @@ TEST(Release, IgnoreRulesComeFirst) {
     file_set_read(*files, "pyproject.toml");
     file_set_read(*files, "web/.gitignore");
     EXPECT_TRUE(file_set_needs_ignore_rules(*files));
-    EXPECT_EQ(file_set_requests(*files), (std::vector<FileRequest>{{"web/.gitignore", "ignore rules", 0}}));
+    EXPECT_EQ(file_set_requests(*files), (std::vector<FileRequest>{{"web/.gitignore", FileRequestReason::ignore_rules, 0}}));
 }
 
 TEST(Lookups, EntriesUnderAndFindByName) {

@@ -164,7 +164,7 @@ TEST(InventoryIntake, ScriptPatternsKeepOrderWithoutRepeats) {
 TEST(InventoryIntake, MissingIgnoreFileIsRequestedFirst) {
     auto files = accepted({files_of({".gitignore", "build/x.py", "pyproject.toml"})});
     EXPECT_TRUE(file_set_needs_ignore_rules(*files));
-    EXPECT_EQ(file_set_requests(*files), (std::vector<FileRequest>{{".gitignore", "ignore rules", 0}}));
+    EXPECT_EQ(file_set_requests(*files), (std::vector<FileRequest>{{".gitignore", FileRequestReason::ignore_rules, 0}}));
     EXPECT_FALSE(files->content_omitted);
 
     auto with_rules =
@@ -216,7 +216,7 @@ TEST(InventoryIntake, DepthBoundsTheInventoryAndTheIgnoreFilesRead) {
     EXPECT_EQ(kept_paths(*one), (std::vector<std::string>{"a/b.py", "top.py"}));
 
     auto zero = accepted({files_of({".gitignore", "a/.gitignore", "a/x.py"}), {}, {}, 0});
-    EXPECT_EQ(file_set_requests(*zero), (std::vector<FileRequest>{{".gitignore", "ignore rules", 0}}));
+    EXPECT_EQ(file_set_requests(*zero), (std::vector<FileRequest>{{".gitignore", FileRequestReason::ignore_rules, 0}}));
 }
 
 TEST(InventoryIntake, UnusableIgnoreFiles) {

@@ -52,7 +52,7 @@ TEST(JsonWriter, EscapesOnlyQuoteBackslashAndControlBytes) {
 }
 
 TEST(JsonWriter, AbsentOptionalsAreNullAndNeverOmitted) {
-    EXPECT_EQ(json_of(Diagnostic{"VX100", "info", "m", std::nullopt, std::nullopt}),
+    EXPECT_EQ(json_of(Diagnostic{"VX100", Severity::info, "m", std::nullopt, std::nullopt}),
               R"({"code":"VX100","severity":"info","message":"m","path":null,"span":null})");
     EXPECT_EQ(json_of(BuildScript{"build", "vite build", std::nullopt, std::nullopt, std::nullopt,
                                   SourceRef{"package.json", std::nullopt}}),
@@ -62,7 +62,7 @@ TEST(JsonWriter, AbsentOptionalsAreNullAndNeverOmitted) {
     EXPECT_EQ(json_of(DeclaredDep{"a", "a", "", {}, std::nullopt, "main", SourceRef{"r.txt", {}}}),
               R"({"name":"a","raw":"a","specifier":"","extras":[],"markers":null,)"
               R"("group":"main","source":{"path":"r.txt","span":null}})");
-    EXPECT_EQ(json_of(DependencySet{"python", std::nullopt, std::nullopt, {}, {}}),
+    EXPECT_EQ(json_of(DependencySet{Ecosystem::python, std::nullopt, std::nullopt, {}, {}}),
               R"({"ecosystem":"python","package_manager":null,"package_manager_version":null,)"
               R"("manifests":[],"declared":[]})");
     EXPECT_EQ(json_of(PythonInfo{}), R"({"requires_python":null,"version_pins":[]})");
@@ -87,27 +87,27 @@ TEST(JsonWriter, EveryRecordWritesItsFieldsInDeclarationOrder) {
     EXPECT_EQ(json_of(span), span_json);
     EXPECT_EQ(json_of(Span{}), R"({"start_line":0,"start_col":0,"end_line":0,"end_col":0})");
 
-    EXPECT_EQ(json_of(Evidence{"marker-file", "manage.py", span, "d"}),
+    EXPECT_EQ(json_of(Evidence{EvidenceKind::marker_file, "manage.py", span, "d"}),
               R"({"kind":"marker-file","path":"manage.py","span":)" + span_json +
                   R"(,"detail":"d"})");
-    EXPECT_EQ(json_of(Technology{"Django", "framework", "primary", "high",
-                                 {Evidence{"k", "p", std::nullopt, ""}}}),
+    EXPECT_EQ(json_of(Technology{"Django", TechnologyKind::framework, TechnologyRole::primary, Confidence::high,
+                                 {Evidence{EvidenceKind::app_instance, "p", std::nullopt, ""}}}),
               R"({"name":"Django","kind":"framework","role":"primary","confidence":"high",)"
-              R"("evidence":[{"kind":"k","path":"p","span":null,"detail":""}]})");
-    EXPECT_EQ(json_of(Entrypoint{"asgi", "app.main", "create", true, "src", "inferred",
+              R"("evidence":[{"kind":"app-instance","path":"p","span":null,"detail":""}]})");
+    EXPECT_EQ(json_of(Entrypoint{EntrypointKind::asgi, "app.main", "create", true, "src", EntrypointSource::inferred,
                                  "app.main:create"}),
               R"({"kind":"asgi","module":"app.main","attribute":"create","is_factory":true,)"
               R"("import_root":"src","source":"inferred","as_string":"app.main:create"})");
     EXPECT_EQ(json_of(PythonInfo{">=3.11", {VersionPin{".python-version", "3.12"}}}),
               R"({"requires_python":">=3.11","version_pins":)"
               R"([{"source":".python-version","value":"3.12"}]})");
-    EXPECT_EQ(json_of(BuildScript{"dev", "vite", "pnpm", "9.1.0", std::nullopt,
+    EXPECT_EQ(json_of(BuildScript{"dev", "vite", PackageManager::pnpm, "9.1.0", std::nullopt,
                                   SourceRef{"package.json", span}}),
               R"({"name":"dev","command":"vite","package_manager":"pnpm",)"
               R"("package_manager_version":"9.1.0","argv":null,)"
               R"("source":{"path":"package.json","span":)" + span_json + "}}");
-    EXPECT_EQ(json_of(DependencySet{"node", "npm", std::nullopt,
-                                    {ManifestRef{"package.json", "package-json"}},
+    EXPECT_EQ(json_of(DependencySet{Ecosystem::node, PackageManager::npm, std::nullopt,
+                                    {ManifestRef{"package.json", ManifestKind::package_json}},
                                     {DeclaredDep{"react", "^18", "^18", {"x", "y"},
                                                  "python_version < \"3.9\"", "dependencies",
                                                  SourceRef{"package.json", std::nullopt}}}}),
@@ -122,26 +122,26 @@ TEST(JsonWriter, EveryRecordWritesItsFieldsInDeclarationOrder) {
               R"("has_default":true,"default_is_computed":false,"source":"s",)"
               R"("origin_path":"o.py","origin_span":)" + span_json +
                   R"(,"origin_symbol":"sym","confidence":"low"})");
-    EXPECT_EQ(json_of(FileRequest{"pyproject.toml", "application manifest", 10}),
+    EXPECT_EQ(json_of(FileRequest{"pyproject.toml", FileRequestReason::application_manifest, 10}),
               R"({"path":"pyproject.toml","reason":"application manifest","priority":10})");
-    EXPECT_EQ(json_of(Workspace{"uv", ".", true, {"a", "b"}}),
+    EXPECT_EQ(json_of(Workspace{WorkspaceKind::uv, ".", true, {"a", "b"}}),
               R"({"kind":"uv","path":".","virtual_root":true,"members":["a","b"]})");
 }
 
 TEST(JsonWriter, FullResultNestsRecordsAndIsStable) {
     ScanResult result;
     result.root = "/srv/repo";
-    result.status = "needs_files";
-    result.completeness = "partial";
-    result.file_requests = {FileRequest{".gitignore", "ignore rules", 0}};
-    result.workspace = Workspace{"pnpm", ".", false, {}};
+    result.status = ScanStatus::needs_files;
+    result.completeness = Completeness::partial;
+    result.file_requests = {FileRequest{".gitignore", FileRequestReason::ignore_rules, 0}};
+    result.workspace = Workspace{WorkspaceKind::pnpm, ".", false, {}};
     Application app;
     app.application_dir = ".";
     app.name = "web";
     app.node = NodeInfo{">=20", {VersionPin{".nvmrc", "20"}}};
-    app.diagnostics = {Diagnostic{"VX308", "warning", "m", ".", std::nullopt}};
+    app.diagnostics = {Diagnostic{"VX308", Severity::warning, "m", ".", std::nullopt}};
     result.applications = {app, Application{}};
-    result.diagnostics = {Diagnostic{"VX200", "error", "e", "a.py", Span{1, 1, 1, 2}}};
+    result.diagnostics = {Diagnostic{"VX200", Severity::error, "e", "a.py", Span{1, 1, 1, 2}}};
 
     const std::string json = scan_result_to_json(result);
     EXPECT_EQ(json,

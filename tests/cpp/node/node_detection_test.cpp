@@ -161,7 +161,7 @@ TEST(NodeDetection, WorkspaceRootsFromBothManifests) {
     EXPECT_EQ(root.members, (Texts{"apps/web", "packages/ui"}));
     EXPECT_EQ(root.unmatched, Texts{"docs"});
     ASSERT_TRUE(root.package_manager);
-    EXPECT_EQ(root.package_manager->manager, "pnpm");
+    EXPECT_EQ(spelling(root.package_manager->manager), "pnpm");
     EXPECT_EQ(root.package_manager->version, "9.1.0");
     EXPECT_TRUE(root.has_package_json);
 

@@ -24,7 +24,14 @@ struct Case {
 std::string describe(const PackageManagerFinding& finding) {
     if (!finding.decided) return "-";
     const PackageManagerDecision& d = *finding.decided;
-    return d.manager + " " + d.source + " " + d.version.value_or("<none>") + (d.from_field ? " field" : " lock");
+    return std::string(spelling(d.manager)) + " " + d.source + " " + d.version.value_or("<none>") +
+           (d.from_field ? " field" : " lock");
+}
+
+Texts spelled(const std::vector<PackageManager>& managers) {
+    Texts names;
+    for (const PackageManager manager : managers) names.emplace_back(spelling(manager));
+    return names;
 }
 
 TEST(PackageManager, FieldFirstThenTheNearestLockLevel) {
@@ -73,7 +80,7 @@ TEST(PackageManager, FieldFirstThenTheNearestLockLevel) {
         const PackageManagerFiles index = index_package_manager_files(files);
         const PackageManagerFinding finding = NodePackageManagers(files, records, index).detect(c.dir);
         EXPECT_EQ(describe(finding), c.decided) << c.title;
-        EXPECT_EQ(finding.candidates, c.candidates) << c.title;
+        EXPECT_EQ(spelled(finding.candidates), c.candidates) << c.title;
     }
 }
 

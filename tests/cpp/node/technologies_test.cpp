@@ -18,7 +18,7 @@ Texts texts(const std::vector<std::string_view>& views) { return Texts(views.beg
 Texts describe(const std::vector<NodeTechnology>& technologies) {
     Texts found;
     for (const NodeTechnology& technology : technologies) {
-        std::string line = technology.name + " " + technology.kind + ":";
+        std::string line = technology.name + " " + std::string(spelling(technology.kind)) + ":";
         for (std::size_t i = 0; i < technology.evidence.size(); ++i) {
             line += i ? " | " : " ";
             line += technology.evidence[i];

@@ -32,7 +32,7 @@ TEST(DetectionPipeline, FileProblemsAndTheWalkBudget) {
     options.max_files = 7;
     const ScanResult result = run_detection_pipeline(files, options, "/no/such/root", ".", ".");
     EXPECT_EQ(result.root, "/no/such/root");
-    EXPECT_EQ(result.status, "complete");
+    EXPECT_EQ(spelling(result.status), "complete");
     EXPECT_EQ(result.schema_version, 3u);
     ASSERT_EQ(codes(result), (std::vector<std::string>{"VX100", "VX802", "VX800", "VX801"}));
     EXPECT_EQ(result.diagnostics[1].message, "scan budget exceeded (max_files=7); result is partial");
@@ -66,9 +66,9 @@ TEST(AnalyzeInventory, NothingIsAnalysedWhileAnIgnoreFileIsMissing) {
     auto files = inventory({{".gitignore", 3, false}, {"pyproject.toml", 3, false}, {"bad/.gitignore", 3, false}},
                            {{"bad/.gitignore", "[x\n"}});
     const ScanResult result = analyze_inventory(*files, true, true, true);
-    EXPECT_EQ(result.status, "needs_files");
-    EXPECT_EQ(result.completeness, "partial");
-    EXPECT_EQ(result.file_requests, (std::vector<FileRequest>{{".gitignore", "ignore rules", 0}}));
+    EXPECT_EQ(spelling(result.status), "needs_files");
+    EXPECT_EQ(spelling(result.completeness), "partial");
+    EXPECT_EQ(result.file_requests, (std::vector<FileRequest>{{".gitignore", FileRequestReason::ignore_rules, 0}}));
     EXPECT_TRUE(result.diagnostics.empty());  // not even the ignore file's problem
     EXPECT_TRUE(result.applications.empty());
 }
@@ -77,32 +77,32 @@ TEST(AnalyzeInventory, IgnoreRequestBeyondTheBudget) {
     auto files = inventory({{".gitignore", 3, false}, {"a.py", 1, false}}, {{"a.py", "x"}}, 1);
     const ScanResult result = analyze_inventory(*files, true, true, true);
     EXPECT_TRUE(result.file_requests.empty());
-    EXPECT_EQ(result.status, "complete");
-    EXPECT_EQ(result.completeness, "partial");
+    EXPECT_EQ(spelling(result.status), "complete");
+    EXPECT_EQ(spelling(result.completeness), "partial");
 }
 
 TEST(AnalyzeInventory, StatusAndCompleteness) {
     auto complete = inventory({{"README.md", 1, false}}, {{"README.md", "x"}});
     const ScanResult done = analyze_inventory(*complete, true, true, true);
-    EXPECT_EQ(done.status, "complete");
-    EXPECT_EQ(done.completeness, "complete");
+    EXPECT_EQ(spelling(done.status), "complete");
+    EXPECT_EQ(spelling(done.completeness), "complete");
     EXPECT_EQ(codes(done), (std::vector<std::string>{"VX100"}));
 
     auto partial = inventory({{"README.md", 1, false}});
-    EXPECT_EQ(analyze_inventory(*partial, false, true, true).completeness, "partial");
+    EXPECT_EQ(spelling(analyze_inventory(*partial, false, true, true).completeness), "partial");
 
     // A bad ignore line is reported but does not by itself make the result partial...
     auto with_problem = inventory({{".gitignore", 3, false}}, {{".gitignore", "[x\n"}});
     with_problem->content_omitted = false;
     const ScanResult reported = analyze_inventory(*with_problem, true, true, true);
     EXPECT_EQ(codes(reported), (std::vector<std::string>{"VX100", "VX801"}));
-    EXPECT_EQ(reported.completeness, "complete");
+    EXPECT_EQ(spelling(reported.completeness), "complete");
 
     // ...while an unparsable manifest does.
     ScanResult with_vx203;
-    with_vx203.diagnostics.push_back({"VX203", "warning", "m", "package.json", std::nullopt});
+    with_vx203.diagnostics.push_back({"VX203", Severity::warning, "m", "package.json", std::nullopt});
     auto files = inventory({{"package.json", 1, false}}, {{"package.json", "{"}});
-    EXPECT_EQ(finish_inventory_analysis(std::move(with_vx203), *files, true).completeness, "partial");
+    EXPECT_EQ(spelling(finish_inventory_analysis(std::move(with_vx203), *files, true).completeness), "partial");
 }
 
 }  // namespace

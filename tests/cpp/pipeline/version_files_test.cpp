@@ -122,8 +122,8 @@ TEST(VersionFiles, MissingContentRequestsItAndHidesFilesAbove) {
     EXPECT_FALSE(file_set_is_requested(*files, ".nvmrc"));
     std::vector<FileRequest> requests = file_set_requests(*files);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0], (FileRequest{"web/.nvmrc", "runtime metadata", 20}));
-    EXPECT_EQ(requests[1], (FileRequest{"web/.tool-versions", "runtime metadata", 20}));
+    EXPECT_EQ(requests[0], (FileRequest{"web/.nvmrc", FileRequestReason::runtime_metadata, 20}));
+    EXPECT_EQ(requests[1], (FileRequest{"web/.tool-versions", FileRequestReason::runtime_metadata, 20}));
 }
 
 TEST(VersionFiles, TokensHoldingControlCharactersAreNoPins) {

@@ -25,8 +25,8 @@ FrameworkDetection detect_named(const PythonDetectorContext& context, const std:
     FrameworkDetection detection;
     if (!declares(context, name)) return detection;
     detection.framework = name;
-    detection.evidence.push_back({"marker-file", "z.py", std::nullopt, name});
-    detection.evidence.push_back({"dependency-declared", "pyproject.toml", std::nullopt, name});
+    detection.evidence.push_back({EvidenceKind::marker_file, "z.py", std::nullopt, name});
+    detection.evidence.push_back({EvidenceKind::dependency_declared, "pyproject.toml", std::nullopt, name});
     return detection;
 }
 
@@ -36,10 +36,13 @@ FrameworkDetection fake_fastapi(const PythonDetectorContext& context) { return d
 // Keeps what the context held, as a finding, so the test can look at it.
 FrameworkDetection context_probe(const PythonDetectorContext& context) {
     FrameworkFinding finding;
-    finding.technology = context.directory + "|" + context.display_dir + "|" + context.package_manager + "|" +
+    const std::string manager(context.package_manager ? spelling(*context.package_manager) : "unknown");
+    finding.technology = context.directory + "|" + context.display_dir + "|" + manager + "|" +
                          context.setup_py_path.value_or("-") + "|" + context.entrypoint_hint.value_or("-") + "|" +
                          (context.pyproject ? "pyproject" : "-");
-    for (const std::string& name : context.setup_py_frameworks) finding.confidence += name + ",";
+    std::string setup_py_names;
+    for (const std::string& name : context.setup_py_frameworks) setup_py_names += name + ",";
+    finding.diagnostics.push_back({"probe", Severity::info, setup_py_names, std::nullopt, std::nullopt});
     for (const DeclaredDep& dep : context.declared) finding.evidence.push_back(evidence_from_declared_dep(dep));
     FrameworkDetection detection;
     detection.findings.push_back(std::move(finding));
@@ -66,8 +69,8 @@ TEST(PythonDirectory, RequirementsOnlyRootIsAQuietPipApplication) {
     auto files = inventory({{"requirements.txt", "flask\n"}});
     const PythonAppRecord record = analyze(files);
     EXPECT_EQ(record.application_dir, ".");
-    EXPECT_EQ(record.dependencies.ecosystem, "python");
-    EXPECT_EQ(record.dependencies.package_manager, "pip");
+    EXPECT_EQ(record.dependencies.ecosystem, Ecosystem::python);
+    EXPECT_EQ(record.dependencies.package_manager, PackageManager::pip);
     EXPECT_FALSE(record.dependencies.package_manager_version);
     EXPECT_TRUE(record.diagnostics.empty());
     EXPECT_TRUE(record.is_application);
@@ -78,21 +81,21 @@ TEST(PythonDirectory, RequirementsOnlyRootIsAQuietPipApplication) {
 TEST(PythonDirectory, PackageManagerChoice) {
     struct Case {
         std::vector<TestFile> files;
-        std::optional<std::string> manager;
+        std::optional<PackageManager> manager;
         Strings codes;
     };
     const Case cases[] = {
-        {{{"pyproject.toml", "[project]\nname='a'\n[tool.poetry]\nname='a'\n"}}, "poetry", {"VX306"}},
+        {{{"pyproject.toml", "[project]\nname='a'\n[tool.poetry]\nname='a'\n"}}, PackageManager::poetry, {"VX306"}},
         {{{"pyproject.toml", "[project]\nname='a'\n[build-system]\nbuild-backend='poetry.core.masonry.api'\n"}},
-         "poetry", {"VX306"}},
-        {{{"pyproject.toml", "[project]\nname='a'\n[build-system]\nbuild-backend='pdm.backend'\n"}}, "pdm", {"VX306"}},
-        {{{"pyproject.toml", "[project]\nname='a'\n[tool]\npdm = 1\n"}}, "pdm", {"VX306"}},
-        {{{"pyproject.toml", "[project]\nname='a'\n"}, {"Pipfile", "[packages]\n"}}, "pipenv", {"VX306"}},
-        {{{"pyproject.toml", "[project]\nname='a'\n[tool.poetry]\nx=1\n"}, {"Pipfile", ""}}, "poetry", {"VX306"}},
-        {{{"pyproject.toml", "[project]\nname='a'\n"}, {"requirements.txt", "x\n"}}, "uv", {}},
-        {{{"pyproject.toml", "[project\n"}, {"requirements.txt", "x\n"}}, "uv", {"VX201"}},
-        {{{"tool.py", "# /// script\n# ///\n"}, {"requirements-dev.txt", ""}}, "uv", {}},
-        {{{"requirements/base.txt", ""}}, "pip", {}},
+         PackageManager::poetry, {"VX306"}},
+        {{{"pyproject.toml", "[project]\nname='a'\n[build-system]\nbuild-backend='pdm.backend'\n"}}, PackageManager::pdm, {"VX306"}},
+        {{{"pyproject.toml", "[project]\nname='a'\n[tool]\npdm = 1\n"}}, PackageManager::pdm, {"VX306"}},
+        {{{"pyproject.toml", "[project]\nname='a'\n"}, {"Pipfile", "[packages]\n"}}, PackageManager::pipenv, {"VX306"}},
+        {{{"pyproject.toml", "[project]\nname='a'\n[tool.poetry]\nx=1\n"}, {"Pipfile", ""}}, PackageManager::poetry, {"VX306"}},
+        {{{"pyproject.toml", "[project]\nname='a'\n"}, {"requirements.txt", "x\n"}}, PackageManager::uv, {}},
+        {{{"pyproject.toml", "[project\n"}, {"requirements.txt", "x\n"}}, PackageManager::uv, {"VX201"}},
+        {{{"tool.py", "# /// script\n# ///\n"}, {"requirements-dev.txt", ""}}, PackageManager::uv, {}},
+        {{{"requirements/base.txt", ""}}, PackageManager::pip, {}},
         {{{"setup.py", ""}, {"uv.lock", ""}}, std::nullopt, {}},
     };
     for (const Case& c : cases) {
@@ -111,7 +114,7 @@ TEST(PythonDirectory, ManagerDiagnosticNamesTheManagerAtTheDirectory) {
     ASSERT_EQ(record.diagnostics.size(), 2u);
     // A pyproject without [project] is still used in full.
     EXPECT_EQ(record.diagnostics[0].message, "non-uv package manager detected (poetry)");
-    EXPECT_EQ(record.diagnostics[0].severity, "info");
+    EXPECT_EQ(spelling(record.diagnostics[0].severity), "info");
     EXPECT_EQ(record.diagnostics[0].path, "svc");
     EXPECT_FALSE(record.diagnostics[0].span);
     EXPECT_EQ(record.diagnostics[1].code, "VX202");
@@ -152,7 +155,7 @@ TEST(PythonDirectory, UnreadablePyprojectIsReportedUnlessRequested) {
         const PythonAppRecord record = analyze(files);
         EXPECT_TRUE(record.diagnostics.empty());
         EXPECT_TRUE(file_set_is_requested(*files, "pyproject.toml"));
-        EXPECT_EQ(record.dependencies.package_manager, "uv");
+        EXPECT_EQ(record.dependencies.package_manager, PackageManager::uv);
         EXPECT_FALSE(record.python.requires_python);
     }
     {
@@ -216,10 +219,10 @@ TEST(PythonDirectory, DeclarationsFromEverySourceSortedByNameThenPath) {
     // The detectors see the same sorted list and the setup.py scan.
     const FrameworkFinding& probe = record.findings.at(0);
     EXPECT_EQ(probe.technology, "|.|pipenv|setup.py|-|pyproject");
-    EXPECT_EQ(probe.confidence, "django,flask,");
+    EXPECT_EQ(probe.diagnostics.at(0).message, "django,flask,");
     ASSERT_EQ(probe.evidence.size(), seen.size());
     EXPECT_EQ(probe.evidence[1].detail, "black in `dev`");
-    EXPECT_EQ(probe.evidence[1].kind, "dependency-declared");
+    EXPECT_EQ(spelling(probe.evidence[1].kind), "dependency-declared");
     EXPECT_EQ(probe.evidence[1].path, "Pipfile");
     EXPECT_EQ(record.dependencies.manifests.size(), 5u);
 }
@@ -233,7 +236,7 @@ TEST(PythonDirectory, TwoFrameworksGiveSortedNamesAndAWarning) {
     EXPECT_EQ(record.diagnostics[0].path, ".");
     // Evidence is ordered by (path, kind) and keeps detector order otherwise.
     Strings evidence;
-    for (const Evidence& item : record.evidence) evidence.push_back(item.path + " " + item.kind + " " + item.detail);
+    for (const Evidence& item : record.evidence) evidence.push_back(item.path + " " + std::string(spelling(item.kind)) + " " + item.detail);
     EXPECT_EQ(evidence, (Strings{"pyproject.toml dependency-declared fastapi", "pyproject.toml dependency-declared django",
                                  "z.py marker-file fastapi", "z.py marker-file django"}));
     EXPECT_TRUE(record.findings.at(0).technology.ends_with("|main:app|pyproject"));
@@ -269,7 +272,7 @@ TEST(PythonDirectory, VersionPinsAgainstRequiresPython) {
         const PythonAppRecord record = analyze(files);
         Strings messages;
         for (const Diagnostic& diagnostic : record.diagnostics) {
-            EXPECT_EQ(diagnostic.severity, "warning");
+            EXPECT_EQ(spelling(diagnostic.severity), "warning");
             EXPECT_EQ(diagnostic.path, ".");
             messages.push_back(diagnostic.message);
         }

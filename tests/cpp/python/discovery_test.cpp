@@ -115,16 +115,16 @@ TEST(PythonManifests, ListsEveryKindSortedByPath) {
     });
     const PythonManifestScan scan = collect_python_manifests(*files, "app");
     EXPECT_EQ(scan.manifests, (std::vector<ManifestRef>{
-                                  {"app/Pipfile", "pipfile"},
-                                  {"app/a_tool.py", "inline-script"},
-                                  {"app/b_tool.py", "inline-script"},
-                                  {"app/pyproject.toml", "pyproject"},
-                                  {"app/requirements-dev.txt", "requirements"},
-                                  {"app/requirements.prod.txt", "requirements"},
-                                  {"app/requirements.txt", "requirements"},
-                                  {"app/requirements/base.txt", "requirements"},
-                                  {"app/setup.cfg", "setup-cfg"},
-                                  {"app/setup.py", "setup-py"},
+                                  {"app/Pipfile", ManifestKind::pipfile},
+                                  {"app/a_tool.py", ManifestKind::inline_script},
+                                  {"app/b_tool.py", ManifestKind::inline_script},
+                                  {"app/pyproject.toml", ManifestKind::pyproject},
+                                  {"app/requirements-dev.txt", ManifestKind::requirements},
+                                  {"app/requirements.prod.txt", ManifestKind::requirements},
+                                  {"app/requirements.txt", ManifestKind::requirements},
+                                  {"app/requirements/base.txt", ManifestKind::requirements},
+                                  {"app/setup.cfg", ManifestKind::setup_cfg},
+                                  {"app/setup.py", ManifestKind::setup_py},
                               }));
     EXPECT_EQ(scan.requirement_files, (Strings{"app/requirements-dev.txt", "app/requirements.prod.txt",
                                                "app/requirements.txt", "app/requirements/base.txt"}));
@@ -138,7 +138,7 @@ TEST(PythonManifests, RootDirectoryTakesOnlyItsOwnFiles) {
                             {"zz.py", "x = 1\n"}});
     for (const char* root : {"", "."}) {
         const PythonManifestScan scan = collect_python_manifests(*files, root);
-        EXPECT_EQ(scan.manifests, (std::vector<ManifestRef>{{"requirements/dev.txt", "requirements"}}));
+        EXPECT_EQ(scan.manifests, (std::vector<ManifestRef>{{"requirements/dev.txt", ManifestKind::requirements}}));
         EXPECT_TRUE(scan.inline_scripts.empty());
         EXPECT_FALSE(scan.pyproject_path);
     }

@@ -25,10 +25,10 @@ TEST(PythonApplications, OneRecordPerCandidateWithTheRealDetectors) {
     EXPECT_EQ(records[0].application_dir, ".");
     EXPECT_EQ(records[0].name, "site");
     EXPECT_EQ(records[0].technology_names, Strings{"django"});
-    EXPECT_EQ(records[0].dependencies.package_manager, "uv");
+    EXPECT_EQ(records[0].dependencies.package_manager, PackageManager::uv);
     EXPECT_EQ(records[1].application_dir, "backend");
     EXPECT_EQ(records[1].technology_names, Strings{"flask"});
-    EXPECT_EQ(records[1].dependencies.package_manager, "pip");
+    EXPECT_EQ(records[1].dependencies.package_manager, PackageManager::pip);
     Strings declared;
     for (const DeclaredDep& dep : records[1].dependencies.declared) declared.push_back(dep.name + "@" + dep.source.path);
     EXPECT_EQ(declared, (Strings{"flask@backend/requirements.txt", "gunicorn@shared/base.txt"}));

@@ -39,7 +39,7 @@ DeclaredDep declaration(std::string name, std::string group, std::string path = 
 
 struct Setting {
     std::vector<DeclaredDep> declared;  // sorted by (name, path)
-    std::string package_manager = "unknown";
+    std::optional<PackageManager> package_manager;
     std::optional<std::string> hint;
     std::optional<std::string> tool_entrypoint;
     std::string directory;
@@ -90,7 +90,7 @@ Strings codes(const std::vector<Diagnostic>& diagnostics) {
 std::string entrypoint_of(const FrameworkDetection& detection) {
     if (detection.findings.empty() || !detection.findings[0].entrypoint) return "none";
     const Entrypoint& entrypoint = *detection.findings[0].entrypoint;
-    return entrypoint.as_string + " @" + entrypoint.import_root + " " + entrypoint.source +
+    return entrypoint.as_string + " @" + entrypoint.import_root + " " + std::string(spelling(entrypoint.source)) +
            (entrypoint.is_factory ? " factory" : "");
 }
 
@@ -119,11 +119,11 @@ TEST(FastapiDetector, ConfidenceGrading) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files->back().path + " " + (c.declared->empty() ? "undeclared" : c.declared->front().group));
         DiskTree disk(*c.files);
-        const FrameworkDetection detection = detect(disk.files, {.declared = *c.declared, .package_manager = "pip"});
+        const FrameworkDetection detection = detect(disk.files, {.declared = *c.declared, .package_manager = PackageManager::pip});
         ASSERT_EQ(detection.findings.size(), 1u);
-        EXPECT_EQ(detection.findings[0].confidence, c.confidence);
+        EXPECT_EQ(spelling(detection.findings[0].confidence), c.confidence);
         EXPECT_EQ(detection.framework.has_value(), !c.declared->empty());
-        EXPECT_EQ(detection.findings[0].entrypoint->source, "inferred");
+        EXPECT_EQ(spelling(detection.findings[0].entrypoint->source), "inferred");
     }
 }
 
@@ -132,12 +132,12 @@ TEST(FastapiDetector, ExplicitValuesAreGradedLikeTheFirstConventionalFile) {
     const std::vector<DeclaredDep> installable{declaration("fastapi", "project")};
     const FrameworkDetection factory = detect(*files, {.declared = installable, .hint = "main:create_app"});
     EXPECT_EQ(entrypoint_of(factory), "main:create_app @. hint factory");
-    EXPECT_EQ(factory.findings[0].confidence, "medium");
+    EXPECT_EQ(spelling(factory.findings[0].confidence), "medium");
     EXPECT_EQ(codes(factory.findings[0].diagnostics), Strings{});
 
     const FrameworkDetection router = detect(*files, {.declared = installable, .tool_entrypoint = "main:router"});
     EXPECT_EQ(entrypoint_of(router), "main:router @. tool-fastapi");
-    EXPECT_EQ(router.findings[0].confidence, "high");
+    EXPECT_EQ(spelling(router.findings[0].confidence), "high");
     EXPECT_EQ(codes(router.findings[0].diagnostics), Strings{"VX505 main.py"});
 }
 
@@ -145,25 +145,25 @@ TEST(FastapiDetector, DeclarationsOffTheInstallPath) {
     struct Case {
         const char* name;
         std::vector<DeclaredDep> declared;
-        std::string package_manager;
+        PackageManager package_manager;
         Strings diagnostics;
     };
     const std::vector<Case> cases{
-        {"project", {declaration("fastapi", "project")}, "pip", {}},
-        {"dev under pip", {declaration("fastapi", "dev")}, "pip", {"VX301 .", "VX307 ."}},
-        {"dev under uv", {declaration("fastapi", "dev")}, "uv", {}},
-        {"dependency group dev under uv", {declaration("fastapi", "group:dev")}, "uv", {}},
-        {"another uv group", {declaration("fastapi", "group:test")}, "uv", {"VX301 .", "VX307 ."}},
-        {"poetry dev group", {declaration("fastapi", "poetry:group:dev")}, "poetry", {"VX301 .", "VX307 ."}},
-        {"an extra of the slim distribution", {declaration("fastapi-slim", "optional:web")}, "uv",
+        {"project", {declaration("fastapi", "project")}, PackageManager::pip, {}},
+        {"dev under pip", {declaration("fastapi", "dev")}, PackageManager::pip, {"VX301 .", "VX307 ."}},
+        {"dev under uv", {declaration("fastapi", "dev")}, PackageManager::uv, {}},
+        {"dependency group dev under uv", {declaration("fastapi", "group:dev")}, PackageManager::uv, {}},
+        {"another uv group", {declaration("fastapi", "group:test")}, PackageManager::uv, {"VX301 .", "VX307 ."}},
+        {"poetry dev group", {declaration("fastapi", "poetry:group:dev")}, PackageManager::poetry, {"VX301 .", "VX307 ."}},
+        {"an extra of the slim distribution", {declaration("fastapi-slim", "optional:web")}, PackageManager::uv,
          {"VX301 .", "VX307 ."}},
         {"one per declaration, one VX307",
          {declaration("fastapi", "group:requirements-dev.txt", "requirements-dev.txt"),
           declaration("fastapi-slim", "optional:web")},
-         "pip",
+         PackageManager::pip,
          {"VX301 .", "VX301 .", "VX307 ."}},
         {"one installable declaration is enough",
-         {declaration("fastapi", "optional:all"), declaration("fastapi-slim", "project")}, "pip", {}},
+         {declaration("fastapi", "optional:all"), declaration("fastapi-slim", "project")}, PackageManager::pip, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +173,7 @@ TEST(FastapiDetector, DeclarationsOffTheInstallPath) {
         EXPECT_EQ(detection.framework, "fastapi");
         EXPECT_EQ(codes(detection.diagnostics), c.diagnostics);
     }
-    EXPECT_FALSE(runtime_dependency_groups({}, "uv"));
+    EXPECT_FALSE(runtime_dependency_groups({}, PackageManager::uv));
 
     auto files = inventory({{"svc/main.py", kApp}});
     const FrameworkDetection slim =
@@ -186,7 +186,7 @@ TEST(FastapiDetector, DeclarationsOffTheInstallPath) {
               "no installable dependency source for this application: fastapi is declared only in sources standard "
               "installers do not read");
     EXPECT_EQ(slim.diagnostics[1].path, "svc");
-    EXPECT_EQ(slim.findings.at(0).confidence, "medium");
+    EXPECT_EQ(spelling(slim.findings.at(0).confidence), "medium");
 }
 
 TEST(FastapiDetector, EvidenceInOrder) {
@@ -196,12 +196,12 @@ TEST(FastapiDetector, EvidenceInOrder) {
                         .setup_py_path = "setup.py",
                         .setup_py_frameworks = {"fastapi", "fastapi-slim", "flask"}});
     Strings kinds;
-    for (const Evidence& evidence : detection.evidence) kinds.push_back(evidence.kind + " " + evidence.path);
+    for (const Evidence& evidence : detection.evidence) kinds.push_back(std::string(spelling(evidence.kind)) + " " + evidence.path);
     EXPECT_EQ(kinds, (Strings{"dependency-declared pyproject.toml", "dependency-declared pyproject.toml",
                               "marker-file setup.py", "marker-file setup.py", "filename-convention main.py"}));
     ASSERT_EQ(detection.findings.size(), 1u);
     EXPECT_EQ(entrypoint_of(detection), "app:app @. inferred");
-    EXPECT_EQ(detection.findings[0].evidence.at(0).kind, "app-instance");
+    EXPECT_EQ(spelling(detection.findings[0].evidence.at(0).kind), "app-instance");
     EXPECT_EQ(codes(detection.findings[0].diagnostics), Strings{"VX111 app.py"});
 }
 
@@ -229,7 +229,7 @@ TEST(FastapiDetector, HintThenToolFastapiThenDiscovery) {
             detect(*files, {.declared = declared, .hint = c.hint, .tool_entrypoint = c.tool});
         EXPECT_EQ(entrypoint_of(detection), c.entrypoint);
         EXPECT_EQ(codes(detection.diagnostics), c.diagnostics);
-        EXPECT_EQ(detection.findings.at(0).confidence, "high");
+        EXPECT_EQ(spelling(detection.findings.at(0).confidence), "high");
     }
 }
 
@@ -240,20 +240,20 @@ TEST(FastapiDetector, NoApplicationObject) {
     const FrameworkDetection declared = detect(*declared_files, {.declared = {declaration("fastapi", "project")}});
     EXPECT_EQ(declared.framework, "fastapi");
     ASSERT_EQ(declared.findings.size(), 1u);
-    EXPECT_EQ(declared.findings[0].confidence, "medium");
+    EXPECT_EQ(spelling(declared.findings[0].confidence), "medium");
     EXPECT_FALSE(declared.findings[0].entrypoint);
     EXPECT_TRUE(declared.findings[0].evidence.empty());
     EXPECT_EQ(codes(declared.findings[0].diagnostics), Strings{"VX103 ."});
     EXPECT_EQ(declared.findings[0].diagnostics[0].message, "fastapi dependency declared but no app object found");
     EXPECT_EQ(codes(declared.diagnostics), Strings{"VX104 ."});
     ASSERT_EQ(declared.evidence.size(), 2u);
-    EXPECT_EQ(declared.evidence[1].kind, "filename-convention");
+    EXPECT_EQ(spelling(declared.evidence[1].kind), "filename-convention");
     EXPECT_EQ(declared.diagnostics[0].message, "APIRouter usage found but no FastAPI app (router-only)");
 
     auto plain_files = inventory({{"main.py", "import os\n"}});
     const FrameworkDetection plain =
-        detect(*plain_files, {.declared = {declaration("fastapi", "dev")}, .package_manager = "pip"});
-    EXPECT_EQ(plain.findings.at(0).confidence, "low");
+        detect(*plain_files, {.declared = {declaration("fastapi", "dev")}, .package_manager = PackageManager::pip});
+    EXPECT_EQ(spelling(plain.findings.at(0).confidence), "low");
     EXPECT_EQ(codes(plain.diagnostics), (Strings{"VX301 .", "VX307 ."}));
 
     DiskTree disk(routers);
@@ -279,7 +279,7 @@ TEST(FastapiDetector, InventoryModeAsksOnlyWhenFastapiIsInPlay) {
     const FrameworkDetection named = detect(*configured, {.tool_entrypoint = "main:app"});
     EXPECT_FALSE(named.framework);
     EXPECT_EQ(entrypoint_of(named), "main:app @. tool-fastapi");
-    EXPECT_EQ(named.findings[0].confidence, "low");
+    EXPECT_EQ(spelling(named.findings[0].confidence), "low");
     EXPECT_FALSE(configured->script_discovery);
 
     auto declared = inventory({{"main.py", kApp}});

@@ -44,7 +44,7 @@ FrameworkDetection run_on(FrameworkDetection (*detector)(const PythonDetectorCon
                                   scenario.directory,
                                   scenario.directory.empty() ? "." : scenario.directory,
                                   scenario.declared,
-                                  "unknown",
+                                  std::nullopt,
                                   std::nullopt,
                                   std::nullopt};
     return detector(context);
@@ -56,7 +56,7 @@ FrameworkDetection run(FrameworkDetection (*detector)(const PythonDetectorContex
 
 std::vector<std::string> details(const std::vector<Evidence>& evidence) {
     std::vector<std::string> found;
-    for (const Evidence& entry : evidence) found.push_back(entry.kind + " " + entry.path + " | " + entry.detail);
+    for (const Evidence& entry : evidence) found.push_back(std::string(spelling(entry.kind)) + " " + entry.path + " | " + entry.detail);
     return found;
 }
 

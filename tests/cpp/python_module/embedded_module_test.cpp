@@ -9,7 +9,10 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "model/json_writer.h"
 #include "python_module/detail/internal_fault.h"
 #include "python_module/detail/module_state.h"
 #include "python_module/detail/py_ref.h"
@@ -67,27 +70,29 @@ ScanResult full_tree() {
     const Span span{2, 3, 4, 5};
     ScanResult result;
     result.root = "\xff-root";  // a scan root that is not UTF-8
-    result.status = "needs_files";
-    result.completeness = "partial";
-    result.file_requests = {{"pyproject.toml", "application manifest", 10}};
-    result.workspace = Workspace{"uv", ".", true, {"apps/a", "apps/b"}};
+    result.status = ScanStatus::needs_files;
+    result.completeness = Completeness::partial;
+    result.file_requests = {{"pyproject.toml", FileRequestReason::application_manifest, 10}};
+    result.workspace = Workspace{WorkspaceKind::uv, ".", true, {"apps/a", "apps/b"}};
 
     Application app;
     app.application_dir = "apps/a";
-    app.technologies = {{"fastapi", "framework", "primary", "high",
-                         {{"dependency-declared", "apps/a/pyproject.toml", span, "declares fastapi"}}}};
-    app.entrypoint = Entrypoint{"asgi", "main", "create", true, "apps/a", "inferred", "main:create"};
+    app.technologies = {{"fastapi", TechnologyKind::framework, TechnologyRole::primary, Confidence::high,
+                         {{EvidenceKind::dependency_declared, "apps/a/pyproject.toml", span, "declares fastapi"}}}};
+    app.entrypoint = Entrypoint{EntrypointKind::asgi, "main", "create", true, "apps/a", EntrypointSource::inferred,
+                                "main:create"};
     DeclaredDep dep{"fastapi", "fastapi[all]>=0.1", ">=0.1", {"all"}, std::nullopt, "project",
                     {"apps/a/pyproject.toml", span}};
-    app.dependencies = {{"python", "uv", std::nullopt, {{"apps/a/pyproject.toml", "pyproject"}}, {dep}}};
-    app.build_scripts = {{"dev", "vite && x", "npm", "10.0.0", std::nullopt, {"package.json", std::nullopt}},
+    app.dependencies = {{Ecosystem::python, PackageManager::uv, std::nullopt,
+                         {{"apps/a/pyproject.toml", ManifestKind::pyproject}}, {dep}}};
+    app.build_scripts = {{"dev", "vite && x", PackageManager::npm, "10.0.0", std::nullopt, {"package.json", std::nullopt}},
                          {"empty", "", std::nullopt, std::nullopt, std::vector<std::string>{}, {"package.json", span}}};
     app.env_vars = {{{"A", "B"}, true, false, "text", true, false, "os.environ", "main.py", span, "A", "low"}};
     app.python = PythonInfo{">=3.11", {{".python-version", "3.12"}}};
-    app.evidence = {{"marker-file", "apps/a/pyproject.toml", std::nullopt, "pyproject.toml"}};
-    app.diagnostics = {{"VX301", "warning", "tab\there", std::nullopt, std::nullopt}};
+    app.evidence = {{EvidenceKind::marker_file, "apps/a/pyproject.toml", std::nullopt, "pyproject.toml"}};
+    app.diagnostics = {{"VX301", Severity::warning, "tab\there", std::nullopt, std::nullopt}};
     result.applications = {app};
-    result.diagnostics = {{"VX200", "error", "bad \"x\"", "pyproject.toml", span}};
+    result.diagnostics = {{"VX200", Severity::error, "bad \"x\"", "pyproject.toml", span}};
     return result;
 }
 
@@ -129,6 +134,58 @@ TEST(ResultObjects, FullTreeReadsBackThroughEveryClass) {
     Ref result(create_result_object(state, full_tree()));
     ASSERT_TRUE(result);
     EXPECT_EQ(run_python(result.get(), full_tree_checks), "");
+}
+
+// The attribute names of the class `name`, and the keys of the JSON object
+// `json`, both in order, as Python sees them.
+std::pair<std::vector<std::string>, std::vector<std::string>> attributes_and_keys(const char* name,
+                                                                                  const std::string& json) {
+    Ref globals(PyDict_New());
+    PyDict_SetItemString(globals.get(), "__builtins__", PyEval_GetBuiltins());
+    Ref name_text(PyUnicode_FromString(name));
+    Ref json_text(PyUnicode_FromStringAndSize(json.data(), static_cast<Py_ssize_t>(json.size())));
+    PyDict_SetItemString(globals.get(), "name", name_text.get());
+    PyDict_SetItemString(globals.get(), "text", json_text.get());
+    Ref done(PyRun_String(R"py(
+import json, types, _vossik
+attributes = [attribute for attribute, d in vars(getattr(_vossik, name)).items()
+              if isinstance(d, types.GetSetDescriptorType)]
+keys = [key for key, _ in json.loads(text, object_pairs_hook=list)]
+)py",
+                          Py_file_input, globals.get(), globals.get()));
+    std::pair<std::vector<std::string>, std::vector<std::string>> found;
+    if (!done) {
+        PyErr_Print();
+        return found;
+    }
+    for (auto [list, into] : {std::pair{"attributes", &found.first}, std::pair{"keys", &found.second}}) {
+        PyObject* items = PyDict_GetItemString(globals.get(), list);
+        for (Py_ssize_t i = 0; i < PyList_Size(items); ++i) into->emplace_back(PyUnicode_AsUTF8(PyList_GetItem(items, i)));
+    }
+    return found;
+}
+
+// Driven by the records' field lists: each field is a getter of its record's
+// class and a key of its record's JSON object, both in field-list order, and
+// neither has anything else.
+TEST(ResultClasses, EveryListedFieldIsAnAttributeAndAJsonKey) {
+    imported_state();
+    std::apply(
+        [](auto... python_class) {
+            auto check = [](auto python_class) {
+                using Record = typename decltype(python_class)::record_type;
+                const char* name = python_class.type_name + type_name_prefix;
+                std::vector<std::string> listed;
+                for_each_field<Record>([&](const auto& field) { listed.emplace_back(field.name); });
+                std::string json;
+                write_record_json(Record{}, json);
+                const auto [attributes, keys] = attributes_and_keys(name, json);
+                EXPECT_EQ(attributes, listed) << name;
+                EXPECT_EQ(keys, listed) << name;
+            };
+            (check(python_class), ...);
+        },
+        registered_classes);
 }
 
 // The pending exception's class name and text; the exception is cleared.

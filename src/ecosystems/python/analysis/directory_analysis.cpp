@@ -58,19 +58,26 @@ bool is_pdm(const PyProject& pyproject) {
            pyproject.build_system->build_backend->starts_with("pdm");
 }
 
-bool has_manifest_kind(const PythonManifestScan& scan, std::string_view kind) {
+bool has_manifest_kind(const PythonManifestScan& scan, ManifestKind kind) {
     return std::any_of(scan.manifests.begin(), scan.manifests.end(),
                        [&](const ManifestRef& manifest) { return manifest.kind == kind; });
 }
 
-std::string choose_package_manager(const std::optional<PyProject>& pyproject, const PythonManifestScan& scan) {
-    if (pyproject && is_poetry(*pyproject)) return "poetry";
-    if (pyproject && is_pdm(*pyproject)) return "pdm";
-    if (has_manifest_kind(scan, "pipfile")) return "pipenv";
-    if (scan.pyproject_path) return "uv";
-    if (has_manifest_kind(scan, "inline-script")) return "uv";
-    if (!scan.requirement_files.empty()) return "pip";
-    return "unknown";
+// Nothing when no manifest tells.
+std::optional<PackageManager> choose_package_manager(const std::optional<PyProject>& pyproject,
+                                                     const PythonManifestScan& scan) {
+    if (pyproject && is_poetry(*pyproject)) return PackageManager::poetry;
+    if (pyproject && is_pdm(*pyproject)) return PackageManager::pdm;
+    if (has_manifest_kind(scan, ManifestKind::pipfile)) return PackageManager::pipenv;
+    if (scan.pyproject_path) return PackageManager::uv;
+    if (has_manifest_kind(scan, ManifestKind::inline_script)) return PackageManager::uv;
+    if (!scan.requirement_files.empty()) return PackageManager::pip;
+    return std::nullopt;
+}
+
+// The managers that get the VX306 notice.
+bool is_non_uv_manager(std::optional<PackageManager> manager) {
+    return manager == PackageManager::poetry || manager == PackageManager::pdm || manager == PackageManager::pipenv;
 }
 
 // pyproject.toml and a plain requirements.txt both declaring the
@@ -174,9 +181,9 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
     budget.cuts.clear();
 
     if (declares_twice(pyproject, scan)) own.push_back(catalogue_literal_diagnostic(kVX300, display_dir));
-    const std::string package_manager = choose_package_manager(pyproject, scan);
-    if (package_manager == "poetry" || package_manager == "pdm" || package_manager == "pipenv")
-        own.push_back(catalogue_diagnostic(kVX306, {package_manager}, display_dir));
+    const std::optional<PackageManager> package_manager = choose_package_manager(pyproject, scan);
+    if (is_non_uv_manager(package_manager))
+        own.push_back(catalogue_diagnostic(kVX306, {spelling(*package_manager)}, display_dir));
 
     PythonDetectorContext context{.setup_py_path = std::nullopt,
                                   .setup_py_frameworks = {},
@@ -219,10 +226,10 @@ PythonAppRecord analyze_python_directory_with(FileSet& files, std::string_view d
     record.is_application =
         !(parsed && parsed->tool && parsed->tool->uv && parsed->tool->uv->workspace && !parsed->project);
     record.application_dir = display_dir;
-    record.dependencies.ecosystem = "python";
+    record.dependencies.ecosystem = Ecosystem::python;
     record.dependencies.manifests = scan.manifests;
     record.dependencies.declared = std::move(context.declared);
-    if (package_manager != "unknown") record.dependencies.package_manager = package_manager;
+    record.dependencies.package_manager = package_manager;
     return record;
 }
 

@@ -35,19 +35,19 @@ void for_each_file_in(const FileSet& files, std::string_view directory, Visit vi
 PythonManifestScan collect_python_manifests(FileSet& files, std::string_view directory) {
     directory = root_as_empty(directory);
     PythonManifestScan scan;
-    const auto add_if_listed = [&](std::string_view name, std::string_view kind) {
+    const auto add_if_listed = [&](std::string_view name, ManifestKind kind) {
         std::string path = join_repository_path(directory, name);
         if (!files.inventory.contains(path)) return false;
-        scan.manifests.push_back({path, std::string(kind)});
+        scan.manifests.push_back({path, kind});
         return true;
     };
-    if (add_if_listed("pyproject.toml", "pyproject")) scan.pyproject_path = join_repository_path(directory, "pyproject.toml");
-    add_if_listed("setup.py", "setup-py");
-    add_if_listed("setup.cfg", "setup-cfg");
-    add_if_listed("Pipfile", "pipfile");
+    if (add_if_listed("pyproject.toml", ManifestKind::pyproject)) scan.pyproject_path = join_repository_path(directory, "pyproject.toml");
+    add_if_listed("setup.py", ManifestKind::setup_py);
+    add_if_listed("setup.cfg", ManifestKind::setup_cfg);
+    add_if_listed("Pipfile", ManifestKind::pipfile);
 
     const auto add_requirements = [&](std::string_view path) {
-        scan.manifests.push_back({std::string(path), "requirements"});
+        scan.manifests.push_back({std::string(path), ManifestKind::requirements});
         scan.requirement_files.emplace_back(path);
     };
     std::vector<std::string> scripts;
@@ -61,7 +61,7 @@ PythonManifestScan collect_python_manifests(FileSet& files, std::string_view dir
     for (std::string& path : scripts) {
         const std::optional<std::string> text = file_set_read(files, path);
         if (!text || !has_inline_script_marker(*text)) continue;
-        scan.manifests.push_back({path, "inline-script"});
+        scan.manifests.push_back({path, ManifestKind::inline_script});
         scan.inline_scripts.push_back(std::move(path));
     }
 

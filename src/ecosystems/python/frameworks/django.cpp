@@ -18,7 +18,7 @@ FrameworkDetection detect_django(const PythonDetectorContext& context) {
         const std::optional<std::string> text = file_set_read(context.file_set, path);
         if (text && text->find("DJANGO_SETTINGS_MODULE") != std::string::npos) {
             Evidence evidence;
-            evidence.kind = "marker-file";
+            evidence.kind = EvidenceKind::marker_file;
             evidence.path = path;
             evidence.detail = "manage.py sets DJANGO_SETTINGS_MODULE";
             detection.evidence.push_back(std::move(evidence));

@@ -30,7 +30,7 @@ std::optional<std::string> tool_fastapi_entrypoint(const std::optional<PyProject
 // An explicit value: its module files are asked for first, so that in
 // inventory mode a listed file without content comes in a later call.
 std::optional<ResolvedEntrypoint> validated(const PythonDetectorContext& context, const std::string& value,
-                                            std::string_view source, std::vector<Diagnostic>& diagnostics) {
+                                            EntrypointSource source, std::vector<Diagnostic>& diagnostics) {
     request_entrypoint_module_files(context.file_set, context.directory, value);
     EntrypointValidation validation = validate_fastapi_entrypoint(context.file_set, context.directory, value, source);
     if (auto* resolved = std::get_if<ResolvedEntrypoint>(&validation)) return std::move(*resolved);
@@ -40,45 +40,46 @@ std::optional<ResolvedEntrypoint> validated(const PythonDetectorContext& context
     return std::nullopt;
 }
 
-std::string_view entrypoint_source(EntrypointOrigin origin) {
+EntrypointSource entrypoint_source(EntrypointOrigin origin) {
     switch (origin) {
-        case EntrypointOrigin::hint: return "hint";
-        case EntrypointOrigin::tool_fastapi: return "tool-fastapi";
+        case EntrypointOrigin::hint: return EntrypointSource::hint;
+        case EntrypointOrigin::tool_fastapi: return EntrypointSource::tool_fastapi;
         case EntrypointOrigin::conventional_file:
         case EntrypointOrigin::discovery_candidate: break;
     }
-    return "inferred";
+    return EntrypointSource::inferred;
 }
 
 Entrypoint entrypoint_of(const ResolvedEntrypoint& resolved) {
     Entrypoint entrypoint;
-    entrypoint.kind = "asgi";
+    entrypoint.kind = EntrypointKind::asgi;
     entrypoint.module = resolved.module;
     entrypoint.attribute = resolved.attribute;
     entrypoint.is_factory = resolved.is_factory;
     entrypoint.import_root = resolved.import_root;
-    entrypoint.source = std::string(entrypoint_source(resolved.origin));
+    entrypoint.source = entrypoint_source(resolved.origin);
     entrypoint.as_string = resolved.module + ":" + resolved.attribute;
     return entrypoint;
 }
 
 // The confidence of a finding with an entrypoint: found away from the first
 // conventional file, and a factory instead of an object, each weaken it.
-std::string grade_fastapi_confidence(const ResolvedEntrypoint& resolved, bool declared, bool installable) {
+Confidence grade_fastapi_confidence(const ResolvedEntrypoint& resolved, bool declared, bool installable) {
     const int weak_signals =
         (resolved.origin == EntrypointOrigin::discovery_candidate ? 1 : 0) + (resolved.is_factory ? 1 : 0);
-    if (!declared || weak_signals == 2) return "low";
-    if (weak_signals == 1) return installable ? "medium" : "low";
-    return installable ? "high" : "medium";
+    if (!declared || weak_signals == 2) return Confidence::low;
+    if (weak_signals == 1) return installable ? Confidence::medium : Confidence::low;
+    return installable ? Confidence::high : Confidence::medium;
 }
 
 }  // namespace
 
-bool runtime_dependency_groups(std::span<const DeclaredDep> declarations, std::string_view package_manager) {
+bool runtime_dependency_groups(std::span<const DeclaredDep> declarations,
+                               std::optional<PackageManager> package_manager) {
     for (const DeclaredDep& dep : declarations) {
         if (dep.group == "project") return true;
         // uv installs its default "dev" group with the project.
-        if (package_manager == "uv" && (dep.group == "dev" || dep.group == "group:dev")) return true;
+        if (package_manager == PackageManager::uv && (dep.group == "dev" || dep.group == "group:dev")) return true;
     }
     return false;
 }
@@ -113,8 +114,8 @@ FrameworkDetection analyze_fastapi_application(const PythonDetectorContext& cont
     if (!declared && inventory_mode && !context.entrypoint_hint && !configured) return detection;
 
     std::optional<ResolvedEntrypoint> resolved;
-    if (context.entrypoint_hint) resolved = validated(context, *context.entrypoint_hint, "hint", detection.diagnostics);
-    if (!resolved && configured) resolved = validated(context, *configured, "tool-fastapi", detection.diagnostics);
+    if (context.entrypoint_hint) resolved = validated(context, *context.entrypoint_hint, EntrypointSource::hint, detection.diagnostics);
+    if (!resolved && configured) resolved = validated(context, *configured, EntrypointSource::tool_fastapi, detection.diagnostics);
     bool router_usage = false;
     if (!resolved) {
         FastapiDiscovery discovery = discover_fastapi_entrypoint(context.file_set, context.directory);
@@ -133,7 +134,7 @@ FrameworkDetection analyze_fastapi_application(const PythonDetectorContext& cont
         if (declared) {
             FrameworkFinding finding;
             finding.technology = std::string(kFastapi);
-            finding.confidence = installable ? "medium" : "low";
+            finding.confidence = installable ? Confidence::medium : Confidence::low;
             finding.diagnostics.push_back(dependency_without_app_diagnostic(context.display_dir, kFastapi));
             detection.findings.push_back(std::move(finding));
         }

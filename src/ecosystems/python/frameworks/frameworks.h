@@ -46,6 +46,6 @@ FrameworkDetection analyze_fastapi_application(const PythonDetectorContext& cont
 // Whether one of the FastAPI declarations is on the evident install path:
 // a "project" dependency, or uv's default "dev" group under uv.
 [[nodiscard]] bool runtime_dependency_groups(std::span<const DeclaredDep> declarations,
-                                             std::string_view package_manager);
+                                             std::optional<PackageManager> package_manager);
 
 }  // namespace vossik

@@ -12,7 +12,7 @@ std::vector<Evidence> marker_file_evidence(const std::vector<std::string>& setup
     for (const std::string& framework : setup_py_frameworks) {
         if (std::find(names.begin(), names.end(), framework) == names.end()) continue;
         Evidence evidence;
-        evidence.kind = "marker-file";
+        evidence.kind = EvidenceKind::marker_file;
         evidence.path = setup_py_path;
         evidence.detail = "setup.py mentions " + framework + " (string scan; not executed)";
         found.push_back(std::move(evidence));

@@ -79,7 +79,7 @@ FastapiDiscovery discover_fastapi_entrypoint(FileSet& files, std::string_view ap
         // A runner stops at the first entry file it finds; what follows is
         // found statically only.
         Evidence evidence;
-        evidence.kind = "filename-convention";
+        evidence.kind = EvidenceKind::filename_convention;
         evidence.path = join_repository_path(app_dir, conventional);
         evidence.detail =
             "conventional entry file exists but binds no app object; production discovery would stop here";

@@ -63,9 +63,9 @@ void request_entrypoint_module_files(FileSet& files, std::string_view app_dir, s
 
 // The entrypoint that `value` ("module.path:attribute") names in `app_dir`,
 // or the diagnostics that say why it names none (VX503; VX200 then VX504).
-// `source` is "hint" or "tool-fastapi".
+// `source` is the hint or the `[tool.fastapi]` entrypoint.
 using EntrypointValidation = std::variant<ResolvedEntrypoint, std::vector<Diagnostic>>;
 [[nodiscard]] EntrypointValidation validate_fastapi_entrypoint(FileSet& files, std::string_view app_dir,
-                                                               std::string_view value, std::string_view source);
+                                                               std::string_view value, EntrypointSource source);
 
 }  // namespace vossik

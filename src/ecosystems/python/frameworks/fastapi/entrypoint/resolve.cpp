@@ -98,7 +98,7 @@ std::optional<ResolvedEntrypoint> resolve_fastapi_app_objects(std::string_view a
     resolved.origin = origin;
 
     Evidence choice;
-    choice.kind = resolved.is_factory ? "factory-function" : "app-instance";
+    choice.kind = resolved.is_factory ? EvidenceKind::factory_function : EvidenceKind::app_instance;
     choice.path = std::string(path);
     choice.detail = chosen->reexport_detail ? std::move(*chosen->reexport_detail)
                                             : "`" + resolved.attribute + "` bound at module level";
@@ -106,7 +106,7 @@ std::optional<ResolvedEntrypoint> resolve_fastapi_app_objects(std::string_view a
     for (const std::string& name : facts.app_names) {
         if (name == resolved.attribute) continue;
         Evidence runner_up;
-        runner_up.kind = "runner-up-candidate";
+        runner_up.kind = EvidenceKind::runner_up_candidate;
         runner_up.path = std::string(path);
         runner_up.detail = "`" + name + "` also bound to a FastAPI instance";
         resolved.evidence.push_back(std::move(runner_up));

@@ -62,7 +62,7 @@ void request_entrypoint_module_files(FileSet& files, std::string_view app_dir, s
 }
 
 EntrypointValidation validate_fastapi_entrypoint(FileSet& files, std::string_view app_dir, std::string_view value,
-                                                 std::string_view source) {
+                                                 EntrypointSource source) {
     const std::size_t colon = value.find(':');
     if (colon == std::string_view::npos) return module_not_found(value);
     const std::string_view module = value.substr(0, colon);
@@ -104,12 +104,12 @@ EntrypointValidation validate_fastapi_entrypoint(FileSet& files, std::string_vie
     resolved.attribute = std::string(attribute);
     resolved.import_root = std::move(file->import_root);
     resolved.is_factory = is_factory;
-    resolved.origin = source == "hint" ? EntrypointOrigin::hint : EntrypointOrigin::tool_fastapi;
+    resolved.origin = source == EntrypointSource::hint ? EntrypointOrigin::hint : EntrypointOrigin::tool_fastapi;
     resolved.diagnostics = std::move(diagnostics);
     Evidence evidence;
-    evidence.kind = "config-entrypoint";
+    evidence.kind = EvidenceKind::config_entrypoint;
     evidence.path = std::move(file->path);
-    evidence.detail = "validated " + std::string(source) + " entrypoint `" + std::string(value) + "`";
+    evidence.detail = "validated " + std::string(spelling(source)) + " entrypoint `" + std::string(value) + "`";
     resolved.evidence.push_back(std::move(evidence));
     return resolved;
 }
