@@ -180,11 +180,17 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
     std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth);
 
-// The same with another bound on the work of matching ignore rules than the
-// one every call has (tests lower it).
+// Bounds on the ignore rules of one call other than those every call has
+// (tests lower them); an empty one keeps the call's own.
+struct IgnoreLimits {
+    std::optional<std::uint64_t> match_work = std::nullopt;   // units of matching work, about a nanosecond each
+    std::optional<std::uint64_t> rule_memory = std::nullopt;  // bytes of compiled rules
+};
+
+// The same within other bounds on ignore rules.
 std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
     std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
-    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth, std::uint64_t match_budget);
+    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits);
 
 }  // namespace vossik

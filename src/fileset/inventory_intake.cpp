@@ -51,7 +51,7 @@ struct IntakeState {
 // reason it cannot be used.
 void read_ignore_file(std::string_view path, std::uint64_t size, const ContentMap& contents,
                       std::uint64_t max_file_bytes, IntakeState& state,
-                      std::vector<gitignore::IgnoreFile>& ignore_files) {
+                      std::vector<gitignore::IgnoreFile>& ignore_files, gitignore::IgnoreBudget& budget) {
     if (size > max_file_bytes) {
         state.content_omitted = true;
         return;
@@ -74,16 +74,15 @@ void read_ignore_file(std::string_view path, std::uint64_t size, const ContentMa
         state.content_omitted = true;
         return;
     }
-    gitignore::IgnoreFile file{std::string(path), {}};
     // The same reading as the walk's, so a tree and its inventory ignore alike.
     std::vector<gitignore::LineError> errors;
-    gitignore::add_text(file.rules, text, errors);
+    std::optional<gitignore::IgnoreFile> file = gitignore::compile_ignore_file(std::string(path), text, errors, budget);
     for (const gitignore::LineError& error : errors) {
         state.problems.push_back(
             {std::string(path), "invalid ignore rule on line " + std::to_string(error.line) + ": " + error.description});
         state.content_omitted = true;
     }
-    ignore_files.push_back(std::move(file));
+    if (file) ignore_files.push_back(std::move(*file));
 }
 
 // Whether the components of `path` from offset `from` (the start of one)
@@ -229,7 +228,7 @@ std::optional<std::string> check_normalized_path(std::string_view path) {
 std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
     std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
-    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth, std::uint64_t match_budget) {
+    std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits) {
     if (Message refused = sort_entries(entries)) return std::move(*refused);
     if (Message refused = sort_contents(contents, entries)) return std::move(*refused);
     // Links go no further: they never enter the inventory.
@@ -243,14 +242,15 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     files->contents.adopt_sorted(std::move(contents));
 
     IntakeState state;
+    gitignore::IgnoreBudget budget = gitignore::ignore_budget(ignore_limits.match_work, ignore_limits.rule_memory);
     std::vector<gitignore::IgnoreFile> ignore_files;
     for (const InventoryEntry& entry : entries) {
         // The end of the path first: most paths are no ignore file.
         if (!entry.path.ends_with(".gitignore") || base_name(entry.path) != ".gitignore") continue;
         if (max_depth && fd::path_depth(entry.path) > *max_depth) continue;
-        read_ignore_file(entry.path, entry.size, files->contents, max_file_bytes, state, ignore_files);
+        read_ignore_file(entry.path, entry.size, files->contents, max_file_bytes, state, ignore_files, budget);
     }
-    fd::InventoryFilter filter(entries, std::move(ignore_files), max_depth, match_budget);
+    fd::InventoryFilter filter(entries, std::move(ignore_files), max_depth, std::move(budget));
     std::vector<InventoryMap::Item> kept;
     kept.reserve(entries.size());
     for (const InventoryEntry& entry : entries) {
@@ -258,8 +258,8 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     }
     files->inventory.adopt_sorted(std::move(kept));
 
-    for (const gitignore::IgnoreFile* cut : filter.cut_ignore_files()) {
-        state.problems.push_back({cut->path, std::string(kIgnoreRulesCut)});
+    for (const gitignore::CutIgnoreFile& cut : filter.cut_ignore_files()) {
+        state.problems.push_back({cut.path, std::string(cut.reason)});
         state.content_omitted = true;
     }
     files->problems = std::move(state.problems);
@@ -277,7 +277,7 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
     std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth) {
     return build_inventory_file_set(std::move(entries), std::move(contents), std::move(script_patterns), max_files,
-                                    max_file_bytes, max_depth, gitignore::kCallMatchBudget);
+                                    max_file_bytes, max_depth, IgnoreLimits{});
 }
 
 }  // namespace vossik

@@ -12,10 +12,8 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vossik::gitignore {
@@ -34,13 +32,7 @@ enum class Op : std::uint8_t { literal, any_byte, byte_class, star, any_run, dir
 struct Token {
     Op op = Op::literal;
     unsigned char byte = 0;         // the literal
-    std::uint32_t class_index = 0;  // into Program::classes
-};
-
-struct Program {
-    std::vector<Token> tokens;
-    std::vector<std::bitset<256>> classes;  // never holding "/"
-    std::size_t min_length = 0;             // bytes that any match consumes at least
+    std::uint32_t class_index = 0;  // into Rules::classes
 };
 
 // How the text after a rule's literal prefix is matched, chosen when the
@@ -53,26 +45,23 @@ enum class Shape : std::uint8_t {
     general,   // the position-set matcher
 };
 
+// `length` items of an array that all the rules of a file share, from
+// `offset` on. Offsets fit in 32 bits: no set of rules may take more memory
+// than that (kMaxRulesMemory).
+struct Span {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
 struct Matcher {
-    std::string prefix;  // literal bytes that the text starts with
-    Program program;     // what follows them
+    Span prefix;  // of Rules::text: literal bytes that the text starts with
+    Span tokens;  // of Rules::tokens: what follows them
+    // `general`: bytes of Rules::text that every match ends with, and the
+    // longest run of literal bytes that every match holds; both tested
+    // before the general matcher runs.
+    Span suffix;
+    Span infix;
     Shape shape = Shape::general;
-    // `segments`: the token ranges [first, last) between stars, and whether
-    // the first and the last range are tied to the ends of the text.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;
-    bool tied_start = false;
-    bool tied_end = false;
-    // `general`: literal bytes that every match ends with, and the longest
-    // run of literal bytes that every match holds; both tested before the
-    // general matcher runs.
-    std::string suffix;
-    std::string infix;
-    // Every literal byte of the pattern, as bits of `byte_bit`: a text that
-    // lacks one of them cannot match.
-    std::uint64_t required_bytes = 0;
-    // The lengths of the texts that may match.
-    std::uint32_t min_length = 0;
-    std::uint32_t max_length = std::numeric_limits<std::uint32_t>::max();
 };
 
 // The bit standing for a byte in masks of bytes (several bytes share one).
@@ -84,19 +73,30 @@ struct PatternedRule {
     std::uint32_t index = 0;  // into Rules::rules
     bool base_name_only = false;
     bool directory_only = false;
+    // The lengths of the texts that may match.
     std::uint32_t min_length = 0;
     std::uint32_t max_length = 0;
+    // Every literal byte of the pattern, as bits of `byte_bit`: a text that
+    // lacks one of them cannot match.
     std::uint64_t required_bytes = 0;
+};
+
+// The last rule naming one plain base name, and the last such rule that
+// does not end in "/" (kNoRule where there is none): only these two can
+// decide a path of that name.
+inline constexpr std::uint32_t kNoRule = std::numeric_limits<std::uint32_t>::max();
+struct NamedRules {
+    std::uint32_t last = kNoRule;
+    std::uint32_t last_for_files = kNoRule;
 };
 
 }  // namespace detail
 
 struct Rule {
-    std::string text;          // the line after trimming, as written
-    std::string pattern;       // without "!" and without a trailing "/"
-    std::size_t line = 0;      // 1-based line in its file
-    bool negated = false;      // "!pattern" re-includes
-    bool directory_only = false;     // "pattern/"
+    detail::Span text;          // of Rules::text: the line after trimming, as written
+    std::uint32_t line = 0;     // 1-based line in its file
+    bool negated = false;       // "!pattern" re-includes
+    bool directory_only = false;  // "pattern/"
     // No "/" left, or only a leading "**/": matched against the base name at
     // any depth.
     bool base_name_only = false;
@@ -104,16 +104,42 @@ struct Rule {
     detail::Matcher matcher;
 };
 
+// The compiled rules of one ignore file. A rule is a small record; its text,
+// its program and its classes lie in arrays that all the rules share, so a
+// file of many tiny rules costs little more than its text. Moving the rules
+// keeps every rule valid.
 struct Rules {
-    std::vector<Rule> rules;  // in file order; the last matching rule decides
+    std::string text;                         // the text of every rule, back to back
+    std::vector<Rule> rules;                  // in file order; the last matching rule decides
+    std::vector<detail::Token> tokens;        // every rule's program
+    std::vector<std::bitset<256>> classes;    // never holding "/"
     // Rules that name a base name without any wildcard, found by that name,
-    // and the indexes of all the others; both ascending. A file of many
-    // thousand plain names then costs one lookup per path, not a scan.
-    std::map<std::string, std::vector<std::uint32_t>, std::less<>> plain_names;
+    // and all the others in file order. A file of many thousand plain names
+    // then costs one lookup per path, not a scan.
+    std::map<std::string, detail::NamedRules, std::less<>> plain_names;
+    std::uint64_t plain_name_bytes = 0;  // of the names that `plain_names` holds
     // The first bytes of those names: most base names miss them all, and
     // are told so without a lookup.
     std::bitset<256> plain_name_starts;
     std::vector<detail::PatternedRule> patterned;
+};
+
+// The rule's line after trimming, as written.
+[[nodiscard]] inline std::string_view text_of(const Rules& rules, const Rule& rule) {
+    return std::string_view(rules.text).substr(rule.text.offset, rule.text.length);
+}
+
+// The memory the rules hold, in bytes, counted from what they hold (the
+// slack of growing arrays aside, which reading a whole file gives back).
+[[nodiscard]] std::uint64_t memory_of(const Rules& rules);
+
+// The most memory any set of rules may take: their offsets fit in 32 bits.
+inline constexpr std::uint64_t kMaxRulesMemory = std::numeric_limits<std::uint32_t>::max();
+
+// Memory that compiled rules may still take, in bytes as `memory_of` counts
+// them.
+struct MemoryBudget {
+    std::uint64_t remaining = kMaxRulesMemory;
 };
 
 struct LineError {
@@ -121,17 +147,23 @@ struct LineError {
     std::string description;
 };
 
-// Adds one line (without its line end). Blank lines and comments add nothing.
-// A line that could never match is refused with the reason, and the rules
-// stay as they were; later lines are unaffected.
-[[nodiscard]] std::optional<std::string> add_line(Rules& rules, std::string_view line, std::size_t line_number);
+// Adds the lines of an ignore file to the rules (later lines win): a leading
+// UTF-8 byte order mark is skipped, lines end at LF with one CR before it
+// dropped, blank lines and comments add nothing. A line that could never
+// match is refused with the reason, appended to `errors`, and the rules stay
+// as they were; later lines are unaffected.
+//
+// Each line is added only when the budget covers the most memory it could
+// take. False when one was not: the rules then hold the lines before it,
+// and the budget is spent.
+[[nodiscard]] bool add_text(Rules& rules, std::string_view text, std::vector<LineError>& errors,
+                            MemoryBudget& budget);
 
-// A whole ignore file: a leading UTF-8 byte order mark is skipped, lines end
-// at LF with one CR before it dropped. Refused lines are appended to `errors`.
-Rules parse_rules(std::string_view text, std::vector<LineError>& errors);
-
-// The same, adding to rules that already hold lines (later lines win).
+// The same within kMaxRulesMemory.
 void add_text(Rules& rules, std::string_view text, std::vector<LineError>& errors);
+
+// A whole ignore file, within kMaxRulesMemory.
+Rules parse_rules(std::string_view text, std::vector<LineError>& errors);
 
 // Matching work that may still be spent, in units of about a nanosecond (a
 // fixed cost per rule tested, one per byte compared, one per byte and token

@@ -1,5 +1,7 @@
 #include "gitignore/ignore_stack.h"
 
+#include <iterator>
+
 namespace vossik::gitignore {
 
 namespace {
@@ -15,7 +17,7 @@ IgnoreDecision decide_in(const std::vector<IgnoreFile>& files, std::string_view 
                                     ? RuleMatch{nullptr, true}
                                     : matching_rule(file->rules, relative, is_directory, budget.match);
         if (found.cut) {
-            if (budget.cut_set.insert(&*file).second) budget.cut.push_back(&*file);
+            if (budget.cut_while_matching.insert(&*file).second) budget.cut.push_back({file->path, kMatchingWorkSpent});
             continue;
         }
         if (found.rule != nullptr) return {verdict_of(found.rule), &*file, found.rule};
@@ -30,6 +32,25 @@ std::size_t chain_length(const IgnoreLayer* layer) {
 }
 
 }  // namespace
+
+IgnoreBudget ignore_budget(std::optional<std::uint64_t> match_work, std::optional<std::uint64_t> rule_memory) {
+    IgnoreBudget budget;
+    if (match_work) budget.match.remaining = *match_work;
+    if (rule_memory) budget.memory.remaining = *rule_memory;
+    return budget;
+}
+
+std::optional<IgnoreFile> compile_ignore_file(std::string path, std::string_view text, std::vector<LineError>& errors,
+                                              IgnoreBudget& budget) {
+    IgnoreFile file{std::move(path), {}};
+    std::vector<LineError> file_errors;
+    if (!add_text(file.rules, text, file_errors, budget.memory)) {
+        budget.cut.push_back({std::move(file.path), kRuleMemorySpent});
+        return std::nullopt;
+    }
+    errors.insert(errors.end(), std::make_move_iterator(file_errors.begin()), std::make_move_iterator(file_errors.end()));
+    return file;
+}
 
 void add_ignore_file(IgnoreLayer& layer, IgnoreSource source, IgnoreFile file) {
     if (file.rules.rules.empty()) return;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,21 +60,54 @@ struct IgnoreDecision {
     bool ignored() const { return verdict == Verdict::ignored; }
 };
 
-// The matching work one call may spend on all its ignore files: enough for
-// any real repository (a million files under a common ignore template of
-// some 150 rules spend a twentieth of it), little enough that hostile rules
-// hold a call for seconds at most.
+// The budgets of one call on its ignore files, so that no ignore files make
+// a call match without end or fill memory; each is large enough that no
+// real repository meets it.
+//
+// Matching work: a million files under a common ignore template of some
+// 150 rules spend a twentieth of it; hostile rules hold a call for seconds
+// at most.
 inline constexpr std::uint64_t kCallMatchBudget = 2'000'000'000;
+// Memory of compiled rules, in bytes: over a million rules of common
+// length (such a rule takes about 100 bytes with its text), where large
+// repositories hold some thousands. While a file is read its arrays may
+// briefly hold more than they keep.
+inline constexpr std::uint64_t kCallRuleMemoryBudget = std::uint64_t{128} << 20;
 
-// The budget of one call, and the ignore files whose rules were not all
-// applied because it ran out, each once, in the order they were cut. Once
-// the budget is spent every ignore file consulted is cut: it has no opinion
-// from then on.
+// What a problem says of an ignore file that a budget cut.
+inline constexpr std::string_view kMatchingWorkSpent =
+    "ignore rules not all applied: the matching work allowed for one call is spent";
+inline constexpr std::string_view kRuleMemorySpent =
+    "ignore rules not all applied: the memory allowed for the ignore rules of one call is spent";
+
+struct CutIgnoreFile {
+    std::string path;
+    std::string_view reason;  // one of the texts above
+
+    friend bool operator==(const CutIgnoreFile&, const CutIgnoreFile&) = default;
+};
+
+// The budgets of one call, and the ignore files whose rules were not all
+// applied because one ran out, each once, in the order they were cut. Once
+// the matching work is spent every ignore file consulted is cut: it has no
+// opinion from then on. Once the memory is spent every ignore file read
+// that holds a rule is cut: its rules are never compiled.
 struct IgnoreBudget {
     MatchBudget match{kCallMatchBudget};
-    std::vector<const IgnoreFile*> cut;
-    std::set<const IgnoreFile*> cut_set;
+    MemoryBudget memory{kCallRuleMemoryBudget};
+    std::vector<CutIgnoreFile> cut;
+    std::set<const IgnoreFile*> cut_while_matching;
 };
+
+// The budgets of a call, with either lowered (tests lower them); none keeps
+// the call's own.
+IgnoreBudget ignore_budget(std::optional<std::uint64_t> match_work, std::optional<std::uint64_t> rule_memory);
+
+// An ignore file read within the memory the call has left: its rules, or
+// nothing when they would take more, and the file is then cut. Refused
+// lines are appended to `errors`, only for a file that is not cut.
+std::optional<IgnoreFile> compile_ignore_file(std::string path, std::string_view text, std::vector<LineError>& errors,
+                                              IgnoreBudget& budget);
 
 // The path alone, as a walk asks about an entry of a directory it entered:
 // the directories above were decided when they were entered, and an ignored

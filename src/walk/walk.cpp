@@ -91,16 +91,15 @@ class Walk {
 public:
     Walk(const std::filesystem::path& root, std::optional<std::uint64_t> max_files, bool follow_symlinks,
          const std::vector<std::string>& extra_ignore_files, std::optional<std::uint64_t> max_depth,
-         std::uint64_t match_budget, FileSet& files)
+         const IgnoreLimits& ignore_limits, FileSet& files)
         : root_(root),
           root_display_(to_lossy_utf8(root.native())),
           max_files_(max_files),
           follow_symlinks_(follow_symlinks),
           extra_ignore_files_(extra_ignore_files),
           max_depth_(max_depth),
-          files_(files) {
-        budget_.match.remaining = match_budget;
-    }
+          files_(files),
+          budget_(gitignore::ignore_budget(ignore_limits.match_work, ignore_limits.rule_memory)) {}
 
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -128,11 +127,12 @@ public:
     }
 
 private:
-    // Every ignore file that the matching budget cut short, once, when it
-    // was cut: from then on its rules are not applied.
+    // Every ignore file that a budget cut, once, when it was cut: from then
+    // on its rules are not applied.
     void report_cut_ignore_files() {
         for (; cut_reported_ < budget_.cut.size(); ++cut_reported_) {
-            files_.problems.push_back({to_lossy_utf8(budget_.cut[cut_reported_]->path), std::string(kIgnoreRulesCut)});
+            const gitignore::CutIgnoreFile& cut = budget_.cut[cut_reported_];
+            files_.problems.push_back({to_lossy_utf8(cut.path), std::string(cut.reason)});
         }
     }
 
@@ -150,7 +150,8 @@ private:
                            walk_detail::error_text(frame.listing.error));
         }
         walk_detail::DirectoryIgnoreFiles ignore_files =
-            walk_detail::read_directory_ignore_files(frame.fd.get(), frame.listing, extra_ignore_files_, path_);
+            walk_detail::read_directory_ignore_files(frame.fd.get(), frame.listing, extra_ignore_files_, path_, budget_);
+        report_cut_ignore_files();
         frame.gitignore_is_lfs_pointer = ignore_files.gitignore_is_lfs_pointer;
         for (FileProblem& problem : ignore_files.problems) {
             problem.path = to_lossy_utf8(problem.path);
@@ -385,12 +386,12 @@ private:
 
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth, std::uint64_t match_budget) {
+                                        std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits) {
     auto files = std::make_unique<FileSet>();
     files->mode = FileSetMode::file_system;
     files->root = root;
     files->follow_symlinks = follow_symlinks;
-    Walk walk(root, max_files, follow_symlinks, extra_ignore_files, max_depth, match_budget, *files);
+    Walk walk(root, max_files, follow_symlinks, extra_ignore_files, max_depth, ignore_limits, *files);
     walk.run();
     files->inventory.restore_order();
     return files;
@@ -399,8 +400,7 @@ std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
                                         std::optional<std::uint64_t> max_depth) {
-    return walk_scan_root(root, max_files, follow_symlinks, extra_ignore_files, max_depth,
-                          gitignore::kCallMatchBudget);
+    return walk_scan_root(root, max_files, follow_symlinks, extra_ignore_files, max_depth, IgnoreLimits{});
 }
 
 }  // namespace vossik

@@ -23,10 +23,10 @@ std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
                                         std::optional<std::uint64_t> max_depth);
 
-// The same with another bound on the work of matching ignore rules than the
-// one every call has (tests lower it).
+// The same within other bounds on ignore rules than those every call has
+// (tests lower them).
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth, std::uint64_t match_budget);
+                                        std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits);
 
 }  // namespace vossik

@@ -171,3 +171,25 @@ def test_matching_budget_cuts_hostile_ignore_rules(tmp_path):
     assert (omitted(scanned), scanned.completeness) == (cut, "partial")
     analysed = _vossik.analyze(inventory(files), {".gitignore": files[".gitignore"]})
     assert (omitted(analysed), analysed.completeness) == (cut, "partial")
+
+
+# Ignore files whose compiled rules take more memory than one call may
+# spend: a chain of directories, each with an ignore file of 2 MiB of tiny
+# rules ("*a", "?b", ...) that ignore none of the directories. The files
+# past the budget, and only the deepest, are named, and the result is
+# partial, in both functions.
+def test_rule_memory_budget_cuts_deep_ignore_files(tmp_path):
+    rules = "".join("*?"[i % 2] + chr(97 + i % 26) + "\n" for i in range(2_097_152 // 3)).encode()
+    depth = 6
+    ignore_files = ["d0/" * level + ".gitignore" for level in range(depth)]
+    files = {path: rules for path in ignore_files} | {"d0/" * depth + "app.py": b""}
+    write_tree(tmp_path, files)
+    message = "ignore rules not all applied: the memory allowed for the ignore rules of one call is spent"
+    scanned = _vossik.scan(tmp_path)
+    analysed = _vossik.analyze(inventory(files), {path: rules for path in ignore_files})
+    for result in (scanned, analysed):
+        cut = omitted(result)
+        assert cut and cut == [(path, message) for path in ignore_files[-len(cut):]]
+        assert cut[0][0] != ".gitignore"
+        assert result.completeness == "partial"
+    assert omitted(scanned) == omitted(analysed)

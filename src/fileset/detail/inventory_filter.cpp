@@ -35,9 +35,8 @@ std::size_t piece_count(std::string_view directory) {
 
 InventoryFilter::InventoryFilter(std::span<const InventoryEntry> items,
                                  std::vector<gitignore::IgnoreFile> ignore_files,
-                                 std::optional<std::uint64_t> max_depth, std::uint64_t match_budget)
-    : nodes_(1), max_depth_(max_depth) {
-    budget_.match.remaining = match_budget;
+                                 std::optional<std::uint64_t> max_depth, gitignore::IgnoreBudget budget)
+    : nodes_(1), max_depth_(max_depth), budget_(std::move(budget)) {
     for (const InventoryEntry& item : items) {
         if (const auto directory = marked_directory(item.path)) nodes_[node_for(*directory)].marked = true;
     }

@@ -21,9 +21,10 @@ class InventoryFilter {
 public:
     // `items`: every item that is not a symbolic link, whose paths can mark
     // a directory as a virtual environment. `ignore_files`: the ".gitignore"
-    // files read, each named by its path.
+    // files read, each named by its path, within `budget`, which the
+    // matching then spends.
     InventoryFilter(std::span<const InventoryEntry> items, std::vector<gitignore::IgnoreFile> ignore_files,
-                    std::optional<std::uint64_t> max_depth, std::uint64_t match_budget);
+                    std::optional<std::uint64_t> max_depth, gitignore::IgnoreBudget budget);
 
     // Paths are best given in sorted order: the verdicts of the directories
     // that a path shares with the one before it are reused, so each directory
@@ -31,8 +32,8 @@ public:
     bool keeps(std::string_view path);
 
     // The ignore files whose rules were not all applied, in the order the
-    // matching budget cut them.
-    const std::vector<const gitignore::IgnoreFile*>& cut_ignore_files() const { return budget_.cut; }
+    // budget cut them.
+    const std::vector<gitignore::CutIgnoreFile>& cut_ignore_files() const { return budget_.cut; }
 
 private:
     // The directories that matter to the filter (those holding rules or a

@@ -159,7 +159,7 @@ bool is_run(Op op) { return op == Op::star || op == Op::any_run || op == Op::dir
 
 // A run may match nothing, so the position after it is reachable too; the
 // `directories` gate leads both into its inside and past it.
-void close_over_runs(const std::vector<Token>& tokens, StateSet& states) {
+void close_over_runs(std::span<const Token> tokens, StateSet& states) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (!states.test(i)) continue;
         if (tokens[i].op == Op::directories) {
@@ -171,40 +171,72 @@ void close_over_runs(const std::vector<Token>& tokens, StateSet& states) {
     }
 }
 
-void push(Program& program, Token token) {
-    auto& tokens = program.tokens;
-    if (token.op == Op::directories) {
-        // Two in a row match what one does.
-        if (tokens.size() >= 2 && tokens[tokens.size() - 2].op == Op::directories) return;
-        tokens.push_back(token);
-        tokens.push_back({Op::inside_directories});
-        return;
+// Appends the program of one pattern to the arrays that the rules of a file
+// share, noting where in the pattern each literal token was written, so
+// that the literal bytes every match holds can be named as bytes of the
+// rule's text.
+class ProgramBuilder {
+public:
+    static constexpr std::uint32_t kNotWritten = std::numeric_limits<std::uint32_t>::max();
+
+    explicit ProgramBuilder(Rules& rules) : rules_(rules), first_(rules.tokens.size()) {}
+
+    void push(Token token, std::uint32_t written_at = kNotWritten) {
+        auto& tokens = rules_.tokens;
+        const std::size_t count = tokens.size() - first_;
+        if (token.op == Op::directories) {
+            // Two in a row match what one does.
+            if (count >= 2 && tokens[tokens.size() - 2].op == Op::directories) return;
+            add(token, kNotWritten);
+            add({Op::inside_directories}, kNotWritten);
+            return;
+        }
+        if (is_run(token.op) && count > 0 && tokens.back().op == token.op) return;
+        if (!is_run(token.op)) ++min_length_;
+        add(token, written_at);
     }
-    if (is_run(token.op) && !tokens.empty() && tokens.back().op == token.op) return;
-    if (!is_run(token.op)) ++program.min_length;
-    tokens.push_back(token);
-}
 
-}  // namespace
+    void push_class(const std::bitset<256>& members) {
+        push({Op::byte_class, 0, static_cast<std::uint32_t>(rules_.classes.size())});
+        rules_.classes.push_back(members);
+    }
 
-Program compile(std::string_view pattern) {
-    Program program;
+    Span tokens() const {
+        return {static_cast<std::uint32_t>(first_), static_cast<std::uint32_t>(rules_.tokens.size() - first_)};
+    }
+    std::size_t min_length() const { return min_length_; }
+    // Where each token of the program was written, for literal tokens.
+    const std::vector<std::uint32_t>& written_at() const { return written_at_; }
+
+private:
+    void add(Token token, std::uint32_t written_at) {
+        rules_.tokens.push_back(token);
+        written_at_.push_back(token.op == Op::literal ? written_at : kNotWritten);
+    }
+
+    Rules& rules_;
+    std::size_t first_;
+    std::size_t min_length_ = 0;
+    std::vector<std::uint32_t> written_at_;
+};
+
+void compile(ProgramBuilder& program, std::string_view pattern) {
     const auto* begin = reinterpret_cast<const uchar*>(pattern.data());
     const auto* end = begin + pattern.size();
     Cursor p{begin, end};
+    const auto offset = [&](const uchar* at) { return static_cast<std::uint32_t>(at - begin); };
     while (p.at < end) {
         const uchar c = *p.at;
         if (c == '\\') {
-            push(program, {Op::literal, p.peek(1)});
+            program.push({Op::literal, p.peek(1)}, offset(p.at + 1));
             p.at += 2;
         } else if (c == '?') {
-            push(program, {Op::any_byte});
+            program.push({Op::any_byte});
             ++p.at;
         } else if (c == '[') {
             std::bitset<256> members;
             scan_class(p, members);
-            push(program, {Op::byte_class, 0, static_cast<std::uint32_t>(program.classes.size())});
-            program.classes.push_back(members);
+            program.push_class(members);
             ++p.at;
         } else if (c == '*') {
             const uchar* run_start = p.at;
@@ -214,24 +246,24 @@ Program compile(std::string_view pattern) {
             const uchar next = p.peek();
             const bool before_separator = next == 0 || next == '/' || (next == '\\' && p.peek(1) == '/');
             if (!doubled || !after_separator || !before_separator) {
-                push(program, {Op::star});
+                program.push({Op::star});
             } else if (next == '/') {
-                push(program, {Op::directories});
+                program.push({Op::directories});
                 ++p.at;  // the "/" belongs to the run
             } else {
-                push(program, {Op::any_run});
+                program.push({Op::any_run});
             }
         } else {
-            push(program, {Op::literal, c});
+            program.push({Op::literal, c}, offset(p.at));
             ++p.at;
         }
     }
-    return program;
 }
 
+}  // namespace
+
 bool run(const Program& program, std::string_view text) {
-    if (text.size() < program.min_length) return false;
-    const std::vector<Token>& tokens = program.tokens;
+    const std::span<const Token> tokens = program.tokens;
     StateSet current(tokens.size() + 1);
     StateSet next(tokens.size() + 1);
     current.set(0);
@@ -317,9 +349,9 @@ bool accepts(const Program& program, const Token& token, uchar byte) {
 
 // Do the tokens [first, last) match the bytes of `text` from `at` on, one
 // each? Each byte compared is one unit of work.
-bool fixed_run_matches(const Program& program, std::uint32_t first, std::uint32_t last, std::string_view text,
+bool fixed_run_matches(const Program& program, std::size_t first, std::size_t last, std::string_view text,
                        std::size_t at, std::uint64_t& work) {
-    for (std::uint32_t i = first; i < last; ++i, ++at) {
+    for (std::size_t i = first; i < last; ++i, ++at) {
         ++work;
         if (!accepts(program, program.tokens[i], static_cast<uchar>(text[at]))) return false;
     }
@@ -330,125 +362,75 @@ bool fixed_run_matches(const Program& program, std::uint32_t first, std::uint32_
 // infix, costs a unit per 16 bytes.
 std::uint64_t scan_work(std::size_t bytes) { return bytes / 16; }
 
-// Stars and single-byte tokens without a literal "/": every match is a text
-// without "/", so the stars need no positions of their own.
-void choose_segments(Matcher& matcher) {
-    const std::vector<Token>& tokens = matcher.program.tokens;
-    std::uint32_t start = 0;
-    for (std::uint32_t i = 0; i <= tokens.size(); ++i) {
-        if (i < tokens.size() && tokens[i].op != Op::star) continue;
-        if (i > start) matcher.segments.emplace_back(start, i);
-        start = i + 1;
-    }
-    matcher.tied_start = tokens.front().op != Op::star;
-    matcher.tied_end = tokens.back().op != Op::star;
-    matcher.shape = Shape::segments;
-}
-
-// Literal bytes that every match of a general program holds: those it ends
-// with and its longest literal run.
-void choose_filters(Matcher& matcher) {
-    const std::vector<Token>& tokens = matcher.program.tokens;
-    std::string run;
-    for (const Token& token : tokens) {
-        if (token.op == Op::literal) {
-            run.push_back(static_cast<char>(token.byte));
-            if (run.size() > matcher.infix.size()) matcher.infix = run;
+// Literal bytes that every match of a general program holds, as places in
+// the program's text: those it ends with and its longest literal run. A run
+// is literal tokens written one after the other, so that it is bytes of the
+// text as written (an escape starts a new run).
+void choose_filters(const ProgramBuilder& program, std::size_t text_offset, Matcher& matcher) {
+    const std::vector<std::uint32_t>& written_at = program.written_at();
+    std::size_t run_start = 0;
+    std::size_t run_length = 0;
+    std::size_t longest_start = 0;
+    std::size_t longest_length = 0;
+    for (std::size_t i = 0; i < written_at.size(); ++i) {
+        if (written_at[i] == ProgramBuilder::kNotWritten) {
+            run_length = 0;
+            continue;
+        }
+        if (run_length > 0 && written_at[i] == run_start + run_length) {
+            ++run_length;
         } else {
-            run.clear();
+            run_start = written_at[i];
+            run_length = 1;
+        }
+        if (run_length > longest_length) {
+            longest_start = run_start;
+            longest_length = run_length;
         }
     }
-    matcher.suffix = run;
-}
-
-}  // namespace
-
-Matcher compile_matcher(std::string_view pattern) {
-    Matcher matcher;
-    std::size_t literal = 0;
-    while (literal < pattern.size() && !is_glob_special(pattern[literal])) ++literal;
-    matcher.prefix = std::string(pattern.substr(0, literal));
-    matcher.program = compile(pattern.substr(literal));
-    const std::vector<Token>& tokens = matcher.program.tokens;
-    bool single_bytes = true;
-    bool segments = true;
-    for (const Token& token : tokens) {
-        single_bytes = single_bytes && is_single_byte(token.op);
-        segments = segments && (token.op == Op::star || (is_single_byte(token.op) &&
-                                                         !(token.op == Op::literal && token.byte == '/')));
-    }
-    for (const char byte : matcher.prefix) matcher.required_bytes |= byte_bit(static_cast<uchar>(byte));
-    for (const Token& token : tokens) {
-        if (token.op == Op::literal) matcher.required_bytes |= byte_bit(token.byte);
-    }
-    if (tokens.empty()) {
-        matcher.shape = Shape::exact;
-    } else if (single_bytes) {
-        matcher.shape = Shape::fixed;
-    } else if (segments) {
-        choose_segments(matcher);
-    } else if (tokens.size() == 1 && tokens[0].op == Op::any_run) {
-        matcher.shape = Shape::anything;
-    } else {
-        matcher.shape = Shape::general;
-        choose_filters(matcher);
-    }
-    const auto length = [](std::size_t bytes) {
-        return static_cast<std::uint32_t>(std::min<std::size_t>(bytes, std::numeric_limits<std::uint32_t>::max() - 1));
+    const auto span = [&](std::size_t start, std::size_t length) {
+        return Span{static_cast<std::uint32_t>(text_offset + start), static_cast<std::uint32_t>(length)};
     };
-    matcher.min_length = length(matcher.prefix.size() + matcher.program.min_length);
-    if (matcher.shape == Shape::exact || matcher.shape == Shape::fixed) matcher.max_length = matcher.min_length;
-    return matcher;
+    matcher.suffix = span(run_start, run_length);
+    matcher.infix = span(longest_start, longest_length);
 }
 
-bool matches(const Matcher& matcher, std::string_view text, std::uint64_t& work) {
-    work += kRuleTestWork;
-    if (!text.starts_with(matcher.prefix)) return false;
-    text.remove_prefix(matcher.prefix.size());
-    const Program& program = matcher.program;
-    switch (matcher.shape) {
-        case Shape::exact:
-            return text.empty();
-        case Shape::fixed:
-            return text.size() == program.tokens.size() &&
-                   fixed_run_matches(program, 0, static_cast<std::uint32_t>(program.tokens.size()), text, 0, work);
-        case Shape::anything:
-            return true;
-        case Shape::general:
-            work += scan_work(text.size());
-            if (!text.ends_with(matcher.suffix) || text.find(matcher.infix) == std::string_view::npos) return false;
-            // The position-set matcher looks at every token for every byte.
-            work += static_cast<std::uint64_t>(text.size()) * (program.tokens.size() + 1);
-            return run(program, text);
-        case Shape::segments:
-            break;
-    }
+std::string_view bytes_of(const Rules& rules, Span span) {
+    return std::string_view(rules.text).substr(span.offset, span.length);
+}
+
+// Stars and single-byte tokens without a literal "/" (at least one star):
+// every match is a text without "/", so the stars need no positions of their
+// own. The runs between the stars are found left to right; the first is tied
+// to the start of the text unless a star leads, the last to its end unless
+// a star ends the pattern.
+bool segments_match(const Program& program, std::string_view text, std::uint64_t& work) {
     work += scan_work(text.size());
     if (text.find('/') != std::string_view::npos) return false;
-    auto first = matcher.segments.begin();
-    auto last = matcher.segments.end();
+    const std::span<const Token> tokens = program.tokens;
+    std::size_t first_star = 0;
+    while (tokens[first_star].op != Op::star) ++first_star;
+    std::size_t last_star = tokens.size() - 1;
+    while (tokens[last_star].op != Op::star) --last_star;
     std::size_t from = 0;
     std::size_t to = text.size();
-    if (matcher.tied_start && first != last) {
-        const std::uint32_t length = first->second - first->first;
-        if (length > to || !fixed_run_matches(program, first->first, first->second, text, 0, work)) return false;
-        from = length;
-        ++first;
+    if (first_star > 0) {
+        if (first_star > to || !fixed_run_matches(program, 0, first_star, text, 0, work)) return false;
+        from = first_star;
     }
-    if (matcher.tied_end && first != last) {
-        const auto& tail = *(last - 1);
-        const std::uint32_t length = tail.second - tail.first;
-        if (length > to - from || !fixed_run_matches(program, tail.first, tail.second, text, to - length, work)) {
+    if (const std::size_t length = tokens.size() - last_star - 1; length > 0) {
+        if (length > to - from || !fixed_run_matches(program, last_star + 1, tokens.size(), text, to - length, work)) {
             return false;
         }
         to -= length;
-        --last;
     }
-    // The runs between stars, each at its leftmost place after the one
-    // before: any later place would leave less room for the rest.
-    for (; first != last; ++first) {
-        const std::uint32_t length = first->second - first->first;
-        const Token& lead = program.tokens[first->first];
+    // Each run at its leftmost place after the one before: any later place
+    // would leave less room for the rest.
+    for (std::size_t start = first_star + 1; start < last_star;) {
+        std::size_t end = start;
+        while (tokens[end].op != Op::star) ++end;
+        const std::size_t length = end - start;
+        const Token& lead = tokens[start];
         bool found = false;
         while (from + length <= to) {
             // A run that starts with a literal can only start where that
@@ -459,7 +441,7 @@ bool matches(const Matcher& matcher, std::string_view text, std::uint64_t& work)
                 if (at == nullptr) break;
                 from = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
             }
-            if (fixed_run_matches(program, first->first, first->second, text, from, work)) {
+            if (fixed_run_matches(program, start, end, text, from, work)) {
                 found = true;
                 break;
             }
@@ -467,13 +449,89 @@ bool matches(const Matcher& matcher, std::string_view text, std::uint64_t& work)
         }
         if (!found) return false;
         from += length;
+        start = end + 1;
     }
     return true;
 }
 
-bool matches(const Matcher& matcher, std::string_view text) {
+}  // namespace
+
+CompiledMatcher compile_matcher(Rules& rules, std::string_view pattern) {
+    CompiledMatcher compiled;
+    Matcher& matcher = compiled.matcher;
+    const auto pattern_offset = static_cast<std::size_t>(pattern.data() - rules.text.data());
+    std::size_t literal = 0;
+    while (literal < pattern.size() && !is_glob_special(pattern[literal])) ++literal;
+    matcher.prefix = {static_cast<std::uint32_t>(pattern_offset), static_cast<std::uint32_t>(literal)};
+    ProgramBuilder builder(rules);
+    compile(builder, pattern.substr(literal));
+    matcher.tokens = builder.tokens();
+    const std::span<const Token> tokens = program_of(rules, matcher).tokens;
+    bool single_bytes = true;
+    bool segments = true;
+    for (const Token& token : tokens) {
+        single_bytes = single_bytes && is_single_byte(token.op);
+        segments = segments && (token.op == Op::star || (is_single_byte(token.op) &&
+                                                         !(token.op == Op::literal && token.byte == '/')));
+    }
+    for (const char byte : pattern.substr(0, literal)) compiled.required_bytes |= byte_bit(static_cast<uchar>(byte));
+    for (const Token& token : tokens) {
+        if (token.op == Op::literal) compiled.required_bytes |= byte_bit(token.byte);
+    }
+    if (tokens.empty()) {
+        matcher.shape = Shape::exact;
+    } else if (single_bytes) {
+        matcher.shape = Shape::fixed;
+    } else if (segments) {
+        matcher.shape = Shape::segments;
+    } else if (tokens.size() == 1 && tokens[0].op == Op::any_run) {
+        matcher.shape = Shape::anything;
+    } else {
+        matcher.shape = Shape::general;
+        choose_filters(builder, pattern_offset + literal, matcher);
+    }
+    const auto length = [](std::size_t bytes) {
+        return static_cast<std::uint32_t>(std::min<std::size_t>(bytes, std::numeric_limits<std::uint32_t>::max() - 1));
+    };
+    compiled.min_length = length(literal + builder.min_length());
+    compiled.max_length = matcher.shape == Shape::exact || matcher.shape == Shape::fixed
+                              ? compiled.min_length
+                              : std::numeric_limits<std::uint32_t>::max();
+    return compiled;
+}
+
+bool matches(const Rules& rules, const Matcher& matcher, std::string_view text, std::uint64_t& work) {
+    work += kRuleTestWork;
+    const std::string_view prefix = bytes_of(rules, matcher.prefix);
+    if (!text.starts_with(prefix)) return false;
+    text.remove_prefix(prefix.size());
+    const Program program = program_of(rules, matcher);
+    switch (matcher.shape) {
+        case Shape::exact:
+            return text.empty();
+        case Shape::fixed:
+            return text.size() == program.tokens.size() &&
+                   fixed_run_matches(program, 0, program.tokens.size(), text, 0, work);
+        case Shape::anything:
+            return true;
+        case Shape::segments:
+            return segments_match(program, text, work);
+        case Shape::general:
+            break;
+    }
+    work += scan_work(text.size());
+    if (!text.ends_with(bytes_of(rules, matcher.suffix)) ||
+        text.find(bytes_of(rules, matcher.infix)) == std::string_view::npos) {
+        return false;
+    }
+    // The position-set matcher looks at every token for every byte.
+    work += static_cast<std::uint64_t>(text.size()) * (program.tokens.size() + 1);
+    return run(program, text);
+}
+
+bool matches(const Rules& rules, const Matcher& matcher, std::string_view text) {
     std::uint64_t work = 0;
-    return matches(matcher, text, work);
+    return matches(rules, matcher, text, work);
 }
 
 }  // namespace vossik::gitignore::detail

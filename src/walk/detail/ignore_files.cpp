@@ -49,30 +49,29 @@ std::optional<std::string> usable_text(CappedRead read, std::string_view path, s
 // Refused lines are dropped silently: the walk reports nothing about the
 // lines of ignore files. The layer is made for the first file with a rule.
 void add_file(DirectoryIgnoreFiles& result, std::string_view directory, gitignore::IgnoreSource source,
-              std::string path, const std::string& text) {
-    gitignore::IgnoreFile file{std::move(path), {}};
+              std::string path, const std::string& text, gitignore::IgnoreBudget& budget) {
     std::vector<gitignore::LineError> ignored_errors;
-    gitignore::add_text(file.rules, text, ignored_errors);
-    if (file.rules.rules.empty()) return;
+    std::optional<gitignore::IgnoreFile> file = gitignore::compile_ignore_file(std::move(path), text, ignored_errors, budget);
+    if (!file || file->rules.rules.empty()) return;
     if (!result.layer) {
         result.layer = std::make_unique<gitignore::IgnoreLayer>();
         result.layer->prefix_length = directory.empty() ? 0 : directory.size() + 1;
     }
-    gitignore::add_ignore_file(*result.layer, source, std::move(file));
+    gitignore::add_ignore_file(*result.layer, source, std::move(*file));
 }
 
 }  // namespace
 
 DirectoryIgnoreFiles read_directory_ignore_files(int directory_fd, const Listing& listing,
                                                  const std::vector<std::string>& extra_ignore_files,
-                                                 std::string_view directory) {
+                                                 std::string_view directory, gitignore::IgnoreBudget& budget) {
     DirectoryIgnoreFiles result;
     const auto read = [&](gitignore::IgnoreSource source, std::string_view name, CappedRead bytes) {
         std::string path = join_repository_path(directory, name);
         const std::optional<std::string> text = usable_text(std::move(bytes), path, result.problems);
         if (!text) return;
         if (source == gitignore::IgnoreSource::gitignore) result.gitignore_is_lfs_pointer = is_lfs_pointer(*text);
-        add_file(result, directory, source, std::move(path), *text);
+        add_file(result, directory, source, std::move(path), *text, budget);
     };
     for (const std::string& name : extra_ignore_files) {
         if (const DirectoryEntry* entry = regular_entry(directory_fd, listing, name)) {

@@ -23,8 +23,10 @@ struct DirectoryIgnoreFiles {
 // Only regular files count: an ignore file is never read through a link, and
 // special files are never opened. `directory` is the directory's path
 // relative to the root ("" for the root); the layer's parent is left unset.
+// The rules are compiled within the call's budget, which names the files it
+// cut.
 DirectoryIgnoreFiles read_directory_ignore_files(int directory_fd, const Listing& listing,
                                                  const std::vector<std::string>& extra_ignore_files,
-                                                 std::string_view directory);
+                                                 std::string_view directory, gitignore::IgnoreBudget& budget);
 
 }  // namespace vossik::walk_detail

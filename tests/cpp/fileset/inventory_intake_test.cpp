@@ -31,7 +31,7 @@ struct Intake {
     std::vector<std::string> patterns;
     std::optional<std::uint64_t> max_depth;
     std::uint64_t max_file_bytes = 1000;
-    std::optional<std::uint64_t> match_budget;  // the bound every call has when none
+    IgnoreLimits ignore_limits;  // the bounds every call has when empty
 };
 
 // The built set, which shares ownership of the texts it views.
@@ -43,9 +43,9 @@ std::variant<std::shared_ptr<FileSet>, std::string> build(Intake intake) {
     for (const auto& [path, bytes] : texts->contents) {
         contents.push_back({path, bytes ? std::optional<std::string_view>(*bytes) : std::nullopt});
     }
-    auto built = texts->match_budget
+    auto built = texts->ignore_limits.match_work || texts->ignore_limits.rule_memory
                      ? build_inventory_file_set(std::move(entries), std::move(contents), texts->patterns, std::nullopt,
-                                                texts->max_file_bytes, texts->max_depth, *texts->match_budget)
+                                                texts->max_file_bytes, texts->max_depth, texts->ignore_limits)
                      : build_inventory_file_set(std::move(entries), std::move(contents), texts->patterns, std::nullopt,
                                                 texts->max_file_bytes, texts->max_depth);
     if (auto* message = std::get_if<std::string>(&built)) return std::move(*message);
@@ -262,10 +262,32 @@ TEST(InventoryIntake, MatchingBudgetCutsHostileRules) {
     Intake intake{files_of({".gitignore", "a.log", "b.py", "c.log"}), {{".gitignore", rules}}};
     intake.max_file_bytes = rules.size();
     EXPECT_EQ(kept_paths(*accepted(intake)), (std::vector<std::string>{".gitignore", "b.py"}));
-    intake.match_budget = 100;
+    intake.ignore_limits.match_work = 100;
     auto files = accepted(intake);
     EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{".gitignore", "a.log", "b.py", "c.log"}));
-    EXPECT_EQ(files->problems, (std::vector<FileProblem>{{".gitignore", std::string(kIgnoreRulesCut)}}));
+    EXPECT_EQ(files->problems,
+              (std::vector<FileProblem>{
+                  {".gitignore", "ignore rules not all applied: the matching work allowed for one call is spent"}}));
+    EXPECT_TRUE(files->content_omitted);
+}
+
+// Ignore files that take more memory than the call may spend: the one that
+// does not fit and every later one holding a rule are named, the result is
+// partial, and their rules ignore nothing; a bad line in a file that was
+// cut is not reported.
+TEST(InventoryIntake, RuleMemoryBudgetCutsLaterIgnoreFiles) {
+    const std::string big = "[bad\n*.py\n" + std::string(20'000, 'x') + "\n";
+    Intake intake{files_of({".gitignore", "a/.gitignore", "a/b/.gitignore", "a/b/x.txt", "a/x.py", "c/.gitignore",
+                            "x.log"}),
+                  {{".gitignore", "*.log\n"}, {"a/.gitignore", big}, {"a/b/.gitignore", "*.txt\n"},
+                   {"c/.gitignore", "# no rule\n"}}};
+    intake.max_file_bytes = big.size();
+    intake.ignore_limits.rule_memory = 10'000;
+    auto files = accepted(intake);
+    EXPECT_EQ(kept_paths(*files), (std::vector<std::string>{".gitignore", "a/.gitignore", "a/b/.gitignore", "a/b/x.txt",
+                                                            "a/x.py", "c/.gitignore"}));
+    const std::string cut = "ignore rules not all applied: the memory allowed for the ignore rules of one call is spent";
+    EXPECT_EQ(files->problems, (std::vector<FileProblem>{{"a/.gitignore", cut}, {"a/b/.gitignore", cut}}));
     EXPECT_TRUE(files->content_omitted);
 }
 

@@ -149,12 +149,11 @@ TEST(GitignoreParse, BadLinesAreRefusedAndTheRestStillApplies) {
 }
 
 TEST(GitignoreParse, RuleKeepsItsTextAndFlags) {
-    Rules rules;
-    ASSERT_FALSE(add_line(rules, "!/a/b/  ", 7));
+    std::vector<LineError> errors;
+    const Rules rules = parse_rules("# six lines\n\n\n\n\n\n!/a/b/  \n", errors);
     ASSERT_EQ(rules.rules.size(), 1u);
     const Rule& rule = rules.rules[0];
-    EXPECT_EQ(rule.text, "!/a/b/");
-    EXPECT_EQ(rule.pattern, "/a/b");
+    EXPECT_EQ(text_of(rules, rule), "!/a/b/");
     EXPECT_EQ(rule.line, 7u);
     EXPECT_TRUE(rule.negated);
     EXPECT_TRUE(rule.directory_only);
@@ -166,9 +165,11 @@ TEST(GitignoreParse, RuleKeepsItsTextAndFlags) {
 TEST(GitignoreParse, ClassOfManyOpenNamesStaysLinear) {
     std::string line = "[";
     for (int i = 0; i < 200000; ++i) line += "[:";
-    Rules rules;
-    EXPECT_EQ(add_line(rules, line + "x", 1), "unclosed character class");
-    EXPECT_FALSE(add_line(rules, line + "x]", 2));
+    std::vector<LineError> errors;
+    const Rules rules = parse_rules(line + "x\n" + line + "x]\n", errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 1u);
+    EXPECT_EQ(errors[0].description, "unclosed character class");
     EXPECT_EQ(match(rules, "x", false), I);
     EXPECT_EQ(match(rules, ":", false), I);
     EXPECT_EQ(match(rules, "y", false), N);
@@ -183,15 +184,38 @@ TEST(GitignoreMatch, WildcardHeavyRulesAnswerWithoutBacktracking) {
     for (int i = 0; i < 200; ++i) nested_dirs += "**/a/";
     std::string deep_path;
     for (int i = 0; i < 500; ++i) deep_path += "a/";
-    Rules rules;
-    ASSERT_FALSE(add_line(rules, many_stars, 1));
-    ASSERT_FALSE(add_line(rules, "/" + nested_dirs + "b", 2));
-    ASSERT_FALSE(add_line(rules, "/a" + nested_dirs + "*b/c", 3));
+    std::vector<LineError> errors;
+    const Rules rules = parse_rules(many_stars + "\n/" + nested_dirs + "b\n/a" + nested_dirs + "*b/c\n", errors);
+    ASSERT_TRUE(errors.empty());
     EXPECT_EQ(match(rules, std::string(1000, 'a'), false), I);
     EXPECT_EQ(match(rules, std::string(1000, 'a') + "b", false), N);
     EXPECT_EQ(match(rules, deep_path + "c", false), N);
     EXPECT_EQ(match(rules, deep_path + "b", false), I);
     EXPECT_EQ(match(rules, "a" + deep_path + "xb/c", false), I);
+}
+
+// A line is added only when the budget covers the most it could take;
+// blank lines and comments take nothing. Rules read within the budget take
+// from it what they hold.
+TEST(GitignoreParse, MemoryBudgetStopsAtTheFirstRuleItDoesNotCover) {
+    std::vector<LineError> errors;
+    MemoryBudget plenty{1'000'000};
+    Rules read;
+    ASSERT_TRUE(add_text(read, "*.log\nbuild/\n", errors, plenty));
+    EXPECT_EQ(plenty.remaining, 1'000'000 - memory_of(read));
+
+    const std::string long_rule = std::string(20'000, 'x');
+    MemoryBudget budget{10'000};
+    Rules cut;
+    EXPECT_FALSE(add_text(cut, "*.log\n" + long_rule + "\n*.tmp\n", errors, budget));
+    EXPECT_EQ(budget.remaining, 0u);
+    EXPECT_EQ(cut.rules.size(), 1u);
+    EXPECT_EQ(match(cut, "a.log", false), I);
+    EXPECT_EQ(match(cut, "a.tmp", false), N);
+
+    Rules comments;
+    EXPECT_TRUE(add_text(comments, "# nothing\n\n   \n", errors, budget));
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ struct Stack {
 
 std::string why(const IgnoreDecision& decision) {
     if (decision.file == nullptr) return "-";
-    return decision.file->path + ":" + std::to_string(decision.rule->line) + " " + decision.rule->text;
+    return decision.file->path + ":" + std::to_string(decision.rule->line) + " " +
+           std::string(text_of(decision.file->rules, *decision.rule));
 }
 
 TEST(IgnoreStack, DecisionNamesTheFileAndLine) {
@@ -127,9 +128,27 @@ TEST(IgnoreStack, SpentBudgetCutsEveryFileItReaches) {
     EXPECT_EQ(budget.match.remaining, 0u);
     EXPECT_EQ(decide(stack.deepest(), "a/x.py", false, budget).verdict, Verdict::none);
     EXPECT_EQ(decide(stack.deepest(), "a/y.py", false, budget).verdict, Verdict::none);
-    std::vector<std::string> cut;
-    for (const IgnoreFile* file : budget.cut) cut.push_back(file->path);
-    EXPECT_EQ(cut, (std::vector<std::string>{".gitignore", "a/.gitignore"}));
+    EXPECT_EQ(budget.cut, (std::vector<CutIgnoreFile>{{".gitignore", kMatchingWorkSpent},
+                                                       {"a/.gitignore", kMatchingWorkSpent}}));
+}
+
+// Once the memory for rules is spent, the file that did not fit and every
+// later file holding a rule are cut, each once; a file without rules is not.
+TEST(IgnoreStack, SpentMemoryCutsEveryLaterFileWithRules) {
+    IgnoreBudget budget = ignore_budget(std::nullopt, 10'000);
+    std::vector<LineError> errors;
+    const auto read = [&](std::string path, const std::string& text) {
+        return compile_ignore_file(std::move(path), text, errors, budget).has_value();
+    };
+    EXPECT_TRUE(read("a/.gitignore", "*.log\n"));
+    EXPECT_FALSE(read("b/.gitignore", "[bad\n" + std::string(20'000, 'x') + "\n"));
+    EXPECT_EQ(budget.memory.remaining, 0u);
+    EXPECT_FALSE(read("c/.gitignore", "*.tmp\n"));
+    EXPECT_TRUE(read("d/.gitignore", "# only a comment\n"));
+    EXPECT_TRUE(errors.empty());  // the bad line of a file that was cut is not reported
+    EXPECT_EQ(budget.cut, (std::vector<CutIgnoreFile>{{"b/.gitignore", kRuleMemorySpent},
+                                                       {"c/.gitignore", kRuleMemorySpent}}));
+    EXPECT_EQ(budget.match.remaining, kCallMatchBudget);
 }
 
 }  // namespace

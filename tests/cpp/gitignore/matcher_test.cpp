@@ -10,12 +10,22 @@
 namespace vossik::gitignore::detail {
 namespace {
 
+// The rules of one line.
+Rules rules_of(std::string_view line) {
+    std::vector<LineError> errors;
+    return parse_rules(line, errors);
+}
+
+std::string_view bytes_of(const Rules& rules, Span span) {
+    return std::string_view(rules.text).substr(span.offset, span.length);
+}
+
 // The same rule with no shortcut: only the literal prefix and the
 // position-set matcher.
 Matcher general_of(Matcher matcher) {
     matcher.shape = Shape::general;
-    matcher.suffix.clear();
-    matcher.infix.clear();
+    matcher.suffix = {};
+    matcher.infix = {};
     return matcher;
 }
 
@@ -28,11 +38,16 @@ TEST(GitignoreMatcher, CommonRulesTakeTheirShortcut) {
         {"*.py[cod]", Shape::segments}, {"build-*", Shape::segments},  {"*x1*y*z*", Shape::segments},
         {"abc/**", Shape::anything},    {"a/*/b", Shape::general},     {"test/**/node_modules", Shape::general},
     };
-    for (const auto& c : cases) EXPECT_EQ(compile_matcher(c.pattern).shape, c.shape) << c.pattern;
-    const Matcher general = compile_matcher("src/**/gen/*.ts");
-    EXPECT_EQ(general.prefix, "src/");
-    EXPECT_EQ(general.suffix, ".ts");
-    EXPECT_EQ(general.infix, "gen/");
+    for (const auto& c : cases) EXPECT_EQ(rules_of(c.pattern).rules.at(0).matcher.shape, c.shape) << c.pattern;
+    const Rules rules = rules_of("/src/**/gen/*.ts");
+    const Matcher& general = rules.rules.at(0).matcher;
+    EXPECT_EQ(bytes_of(rules, general.prefix), "src/");
+    EXPECT_EQ(bytes_of(rules, general.suffix), ".ts");
+    EXPECT_EQ(bytes_of(rules, general.infix), "gen/");
+    // The literal bytes around an escape are two runs of the text as written.
+    const Rules escaped = rules_of("a/**/long\\*x*y");
+    EXPECT_EQ(bytes_of(escaped, escaped.rules.at(0).matcher.infix), "long");
+    EXPECT_EQ(bytes_of(escaped, escaped.rules.at(0).matcher.suffix), "y");
 }
 
 TEST(GitignoreMatcher, ShortcutsAgreeWithTheGeneralMatcher) {
@@ -45,13 +60,14 @@ TEST(GitignoreMatcher, ShortcutsAgreeWithTheGeneralMatcher) {
     for (int round = 0; round < 20000; ++round) {
         std::string pattern;
         for (int i = std::uniform_int_distribution<int>(1, 6)(rng); i > 0; --i) pattern += pick(pieces);
-        if (pattern_fault(pattern)) continue;
-        const Matcher matcher = compile_matcher(pattern);
+        const Rules rules = rules_of(pattern);
+        if (rules.rules.empty()) continue;
+        const Matcher& matcher = rules.rules[0].matcher;
         const Matcher general = general_of(matcher);
         for (int t = 0; t < 10; ++t) {
             std::string text;
             for (int i = std::uniform_int_distribution<int>(0, 5)(rng); i > 0; --i) text += pick(texts);
-            ASSERT_EQ(matches(matcher, text), matches(general, text))
+            ASSERT_EQ(matches(rules, matcher, text), matches(rules, general, text))
                 << "pattern [" << pattern << "] text [" << text << "] shape " << static_cast<int>(matcher.shape);
         }
     }

@@ -23,16 +23,16 @@ struct WalkOptions {
     bool follow_symlinks = false;
     std::vector<std::string> extra_ignore_files = {};
     std::optional<std::uint64_t> max_depth = std::nullopt;
-    std::optional<std::uint64_t> match_budget = std::nullopt;  // the bound every call has
+    IgnoreLimits ignore_limits = {};  // the bounds every call has
 };
 
 std::unique_ptr<FileSet> walk(const std::filesystem::path& root, const WalkOptions& options = {}) {
-    if (!options.match_budget) {
+    if (!options.ignore_limits.match_work && !options.ignore_limits.rule_memory) {
         return walk_scan_root(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
                               options.max_depth);
     }
     return walk_scan_root(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
-                          options.max_depth, *options.match_budget);
+                          options.max_depth, options.ignore_limits);
 }
 
 std::vector<std::string> paths(const FileSet& files) {
@@ -233,9 +233,29 @@ TEST(WalkIgnore, MatchingBudgetCutsHostileRules) {
     tree.write(".gitignore", rules);
     for (const char* p : {"a.log", "b.py", "c.log"}) tree.write(p);
     EXPECT_EQ(paths(*walk(tree.root())), (Paths{".gitignore", "b.py"}));
-    const auto files = walk(tree.root(), {.match_budget = 100});
+    const auto files = walk(tree.root(), {.ignore_limits = {.match_work = 100}});
     EXPECT_EQ(paths(*files), (Paths{".gitignore", "a.log", "b.py", "c.log"}));
-    EXPECT_EQ(files->problems, (std::vector<FileProblem>{{".gitignore", std::string(kIgnoreRulesCut)}}));
+    EXPECT_EQ(files->problems,
+              (std::vector<FileProblem>{
+                  {".gitignore", "ignore rules not all applied: the matching work allowed for one call is spent"}}));
+}
+
+// Rules that take more memory than the call may spend: the ignore file
+// that does not fit and every later one holding a rule are named, and
+// their rules ignore nothing; the files read before still apply.
+TEST(WalkIgnore, RuleMemoryBudgetCutsLaterIgnoreFiles) {
+    TempTree tree;
+    tree.write(".gitignore", "*.log\n");
+    tree.write("a/.gitignore", std::string(20'000, 'x') + "\n*.py\n");
+    tree.write("a/b/.gitignore", "*.txt\n");
+    tree.write("c/.gitignore", "# no rule\n");
+    for (const char* p : {"x.log", "a/x.py", "a/b/x.txt", "c/x.log"}) tree.write(p);
+    EXPECT_EQ(paths(*walk(tree.root())), (Paths{".gitignore", "a/.gitignore", "a/b/.gitignore", "c/.gitignore"}));
+    const auto files = walk(tree.root(), {.ignore_limits = {.rule_memory = 10'000}});
+    EXPECT_EQ(paths(*files), (Paths{".gitignore", "a/.gitignore", "a/b/.gitignore", "a/b/x.txt", "a/x.py",
+                                    "c/.gitignore"}));
+    const std::string cut = "ignore rules not all applied: the memory allowed for the ignore rules of one call is spent";
+    EXPECT_EQ(files->problems, (std::vector<FileProblem>{{"a/.gitignore", cut}, {"a/b/.gitignore", cut}}));
 }
 
 TEST(WalkLinks, NotFollowedByDefault) {
