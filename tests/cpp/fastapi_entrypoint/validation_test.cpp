@@ -136,6 +136,8 @@ TEST(ValidateFastapiEntrypoint, PackageReexportOfTheObjectIsAnAppObject) {
         // Only a package's __init__.py re-exports.
         {"main:app", {{"main.py", "from .server import app\n"}, {"server.py", server}}, "", "main:app @.",
          {"VX505 main.py"}},
+        {"my__init__:app", {{"my__init__.py", "from .server import app\n"}, {"server.py", server}}, "",
+         "my__init__:app @.", {"VX505 my__init__.py"}},
     };
     for (const ValidationCase& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " " + c.files.front().content.value_or(""));

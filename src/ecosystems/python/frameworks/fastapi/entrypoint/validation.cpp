@@ -94,7 +94,7 @@ EntrypointValidation validate_fastapi_entrypoint(FileSet& files, std::string_vie
     if (!is_app && !is_factory) {
         // A package that re-exports its application object offers it as
         // surely as the module that binds it; discovery accepts it the same way.
-        const bool reexported = file->path.ends_with("__init__.py") &&
+        const bool reexported = base_name(file->path) == "__init__.py" &&
                                 detail::find_reexported_app(files, app_dir, file->relative_path, facts, attribute);
         if (!reexported) diagnostics.push_back(entrypoint_not_app_object_diagnostic(file->path, attribute));
     }
