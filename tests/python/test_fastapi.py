@@ -437,3 +437,22 @@ def test_scan_entrypoint_hint(tmp_path, hint, entrypoint, codes):
     assert application.entrypoint.as_string == entrypoint
     assert application.entrypoint.source == ("hint" if not codes or codes == ["VX505"] else "inferred")
     assert [d.code for d in application.diagnostics] == codes
+
+
+# The note that a conventional entry file binds no FastAPI application is
+# about FastAPI discovery: an application that neither declares FastAPI nor
+# has an application object does not get it (the Flask app.py binds its own
+# application object), so its evidence is the same through scan and analyze.
+@pytest.mark.parametrize(
+    "files",
+    [
+        {"requirements.txt": "flask\n", "app.py": "from flask import Flask\n\napp = Flask(__name__)\n"},
+        {"requirements.txt": "django\n", "main.py": "import os\n", "manage.py": "import sys\n"},
+    ],
+    ids=["flask app.py", "django main.py"],
+)
+def test_no_entry_file_note_without_fastapi(tmp_path, files):
+    application = fastapi_application(scan_and_analyze(tmp_path, files), None)
+    assert [(e.kind, e.path) for e in application.evidence] == [("dependency-declared", "requirements.txt")]
+    assert application.entrypoint is None
+    assert application.diagnostics == []

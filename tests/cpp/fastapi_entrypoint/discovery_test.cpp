@@ -118,6 +118,18 @@ TEST(DiscoverFastapiEntrypoint, InventoryAsksOnlyForScriptPatternMatches) {
     EXPECT_EQ(testing::codes(found.entrypoint->diagnostics), Strings{"VX111 services/server.py"});
 }
 
+// A file that is both a package entry module and a script-pattern match,
+// or a seeded conventional file that a pattern matches too, is tried once:
+// its syntax errors are reported once in the search that follows phase 1.
+TEST(DiscoverFastapiEntrypoint, EachCandidateIsTriedOnce) {
+    auto files = tree({{"main.py", "import os\n"}, {"pkg/__init__.py", ""}, {"pkg/main.py", "x = (\n"}},
+                      {"main.py", "*.py"});
+    file_set_enable_script_discovery(*files);
+    const FastapiDiscovery discovery = discover_fastapi_entrypoint(*files, "");
+    EXPECT_EQ(testing::describe(discovery.entrypoint), "none");
+    EXPECT_EQ(testing::codes(discovery.diagnostics), Strings{"VX200 pkg/main.py:1"});
+}
+
 // Script patterns pick files by name, not by language: a matching
 // TypeScript file is read as Python and its syntax errors are reported.
 TEST(DiscoverFastapiEntrypoint, ScriptPatternMatchesAreParsedAsPython) {

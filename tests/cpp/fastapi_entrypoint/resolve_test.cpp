@@ -70,6 +70,15 @@ TEST(ResolveFastapiAppObjects, ChoosesTheObjectAndLocatesTheModule) {
         {"in an application directory, without __init__.py", {{"svc/app/main.py", kApp}, {"svc/__init__.py", ""}},
          "svc", "app/main.py", EntrypointOrigin::conventional_file, "main:app @svc/app",
          {"app-instance svc/app/main.py | `app` bound at module level"}, {}},
+        // The application directory is where the runner starts: its own
+        // __init__.py makes no package of it.
+        {"the climb never enters the application directory",
+         {{"svc/__init__.py", ""}, {"svc/app/__init__.py", ""}, {"svc/app/main.py", kApp}}, "svc", "app/main.py",
+         EntrypointOrigin::conventional_file, "app.main:app @svc",
+         {"app-instance svc/app/main.py | `app` bound at module level"}, {}},
+        {"a module directly in a package-shaped application directory", {{"svc/__init__.py", ""}, {"svc/main.py", kApp}},
+         "svc", "main.py", EntrypointOrigin::conventional_file, "main:app @svc",
+         {"app-instance svc/main.py | `app` bound at module level"}, {}},
         {"the climb stops at the first directory without __init__.py",
          {{"src/pkg/__init__.py", ""}, {"src/pkg/api/__init__.py", ""}, {"src/pkg/api/server.py", kApp}}, "",
          "src/pkg/api/server.py", EntrypointOrigin::discovery_candidate, "pkg.api.server:app @src",

@@ -264,16 +264,25 @@ TEST(FastapiDetector, NoApplicationObject) {
     // Where FastAPI is neither declared nor found, that main.py binds no
     // application object says nothing about the application.
     EXPECT_TRUE(undeclared.evidence.empty());
+    // Where an application object is found, the note explains the search.
+    DiskTree found_disk(std::vector<TestFile>{{"main.py", "import os\n"}, {"app.py", kApp}});
+    const FrameworkDetection found = detect(found_disk.files, {});
+    EXPECT_EQ(entrypoint_of(found), "app:app @. inferred");
+    ASSERT_EQ(found.evidence.size(), 1u);
+    EXPECT_EQ(spelling(found.evidence[0].kind), "filename-convention");
 }
 
 // An inventory is searched only for an application that declares FastAPI
 // or names its entrypoint; only then are script patterns followed.
 TEST(FastapiDetector, InventoryModeAsksOnlyWhenFastapiIsInPlay) {
     auto undeclared = inventory({{"main.py", kApp}});
+    // Any read would now refuse the file as too large and say so.
+    undeclared->max_file_bytes = 1;
     const FrameworkDetection nothing = detect(*undeclared, {});
     EXPECT_FALSE(nothing.framework);
     EXPECT_TRUE(nothing.findings.empty());
     EXPECT_FALSE(undeclared->script_discovery);
+    EXPECT_FALSE(undeclared->content_omitted) << "a Python source was read";
 
     auto configured = inventory({{"main.py", kApp}});
     const FrameworkDetection named = detect(*configured, {.tool_entrypoint = "main:app"});
