@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "base/utf8.h"
@@ -438,6 +439,20 @@ bool glob_matches(const Glob& glob, std::string_view path) {
     if (glob.whole_literal) return folded_equal(path, glob.folded);
     if (glob.has_recursive) return match_recursive(glob, path);
     return match_fixed(glob, path);
+}
+
+std::size_t glob_test_cost(std::size_t pattern_bytes, std::size_t paths, std::size_t path_bytes) {
+    const std::size_t fixed = paths + 1;
+    if (pattern_bytes != 0 && path_bytes > std::numeric_limits<std::size_t>::max() / pattern_bytes) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    return fixed + pattern_bytes * path_bytes / kGlobTestBytes;
+}
+
+bool spend(TestBudget& budget, std::size_t cost) {
+    if (budget.tests_left < cost) return false;
+    budget.tests_left -= cost;
+    return true;
 }
 
 }  // namespace vossik::glob

@@ -81,4 +81,24 @@ struct Glob {
 // Does the pattern match the whole of `path` ("/"-separated)?
 [[nodiscard]] bool glob_matches(const Glob& glob, std::string_view path);
 
+// Glob tests that one piece of work over hostile patterns may spend, so that
+// a long pattern list over many paths cannot run for minutes. A compiled
+// pattern costs one test per path it is tried on, plus one for compiling it,
+// plus its length times the paths' total length in units of kGlobTestBytes,
+// since long patterns against long paths are what make a single test slow.
+inline constexpr std::size_t kMaxGlobTests = std::size_t{1} << 22;
+inline constexpr std::size_t kGlobTestBytes = 4096;
+
+struct TestBudget {
+    std::size_t tests_left = kMaxGlobTests;
+};
+
+// What trying a pattern of `pattern_bytes` on `paths` paths of `path_bytes`
+// bytes in all costs.
+[[nodiscard]] std::size_t glob_test_cost(std::size_t pattern_bytes, std::size_t paths, std::size_t path_bytes);
+
+// Takes `cost` from the budget when it still holds that much; false (and
+// nothing taken) otherwise.
+[[nodiscard]] bool spend(TestBudget& budget, std::size_t cost);
+
 }  // namespace vossik::glob

@@ -97,9 +97,9 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
     result.workspace = std::move(summary.workspace);
     result.applications = std::move(applications);
     result.diagnostics = std::move(diagnostics);
-    // Workspace members left unmatched by the expansion budget are reported
-    // as a problem; the answer is not complete without them.
-    if (node_findings.expansion_cut) result.completeness = Completeness::partial;
+    // Workspace members left unmatched by a matching budget are reported as
+    // a diagnostic; the answer is not complete without them.
+    if (node_findings.expansion_cut || summary.matching_cut) result.completeness = Completeness::partial;
     return result;
 }
 

@@ -160,15 +160,6 @@ struct WorkspaceRoot {
     std::set<std::string> patterns;
 };
 
-std::string untested_patterns_message(const std::vector<std::string>& untested) {
-    std::string message = "workspace members are incomplete: the budget of " +
-                          std::to_string(kMaxWorkspaceGlobTests) + " glob tests was spent before `" + untested.front() +
-                          "`";
-    if (untested.size() > 1) message += " and " + std::to_string(untested.size() - 1) + " more pattern(s)";
-    message += " could be matched";
-    return message;
-}
-
 }  // namespace
 
 bool is_config_file_name(std::string_view file_name, std::string_view stem) {
@@ -245,7 +236,7 @@ NodeFindings detect_node_applications(FileSet& files) {
         findings.projects.push_back(std::move(project));
     }
 
-    WorkspaceMatchBudget budget;
+    glob::TestBudget budget;
     for (auto& [dir, root] : workspace_roots) {
         NodeWorkspaceRecord workspace;
         workspace.root = display_dir(dir);
@@ -255,7 +246,7 @@ NodeFindings detect_node_applications(FileSet& files) {
         messages_to_problems(expansion.messages, workspace.manifests.front(), problems);
         if (!expansion.untested.empty()) {
             problems.push_back(
-                make_problem(workspace.manifests.front(), untested_patterns_message(expansion.untested)));
+                make_problem(workspace.manifests.front(), untested_globs_message(expansion.untested)));
             findings.expansion_cut = true;
         }
         workspace.members = std::move(expansion.members);

@@ -7,37 +7,21 @@
 #include <vector>
 
 #include "ecosystems/node/node_detection.h"
+#include "owned_inventory.h"
 
 namespace vossik {
 namespace {
 
 using Texts = std::vector<std::string>;
 
-using Tree = std::map<std::string, std::optional<std::string>>;
-
-// An analyze inventory that owns the texts its file set views; a file mapped
-// to nothing is listed without content.
-struct Repository {
-    explicit Repository(Tree files) : tree(std::move(files)) {
-        std::vector<InventoryEntry> entries;
-        std::vector<ProvidedContent> contents;
-        for (const auto& [path, text] : tree) {
-            entries.push_back({path, text ? text->size() : 10, false});
-            if (text) contents.push_back({path, std::string_view(*text)});
-        }
-        auto built = build_inventory_file_set(std::move(entries), std::move(contents), {}, std::nullopt, 2097152,
-                                              std::nullopt);
-        file_set = std::move(std::get<std::unique_ptr<FileSet>>(built));
-    }
-    Tree tree;
-    std::unique_ptr<FileSet> file_set;
-};
+using testing::OwnedInventory;
+using testing::Tree;
 
 // The findings view the inventory, so the repository stays with them.
 struct Detected {
     explicit Detected(Tree tree)
         : repository(std::move(tree)), findings(detect_node_applications(*repository.file_set)) {}
-    Repository repository;
+    OwnedInventory repository;
     NodeFindings findings;
 };
 
@@ -123,7 +107,7 @@ TEST(NodeDetection, ConfigFileNames) {
 }
 
 TEST(NodeDetection, UnreadableAndPendingManifests) {
-    Repository repo({
+    OwnedInventory repo({
         {"package.json", std::nullopt},
         {"pnpm-workspace.yaml", std::nullopt},
         {"bad/package.json", "\xff"},

@@ -194,7 +194,7 @@ namespace {
 TEST(WorkspacePatterns, SharedMatchBudget) {
     const Texts candidates{"apps/a", "apps/b", "libs/c"};
     // Each compiled pattern costs one test per candidate plus one.
-    vossik::WorkspaceMatchBudget budget{9};
+    vossik::glob::TestBudget budget{9};
     const auto first = expand_node_workspace_members({"apps/*", "{libs,tools}/*", "!apps/b"}, candidates, budget);
     // What was matched before the budget ran out stays; the exclusion that
     // could not be tested removes nothing.
@@ -209,7 +209,7 @@ TEST(WorkspacePatterns, SharedMatchBudget) {
     EXPECT_EQ(second.untested, Texts{"x/*"});
     EXPECT_TRUE(second.members.empty() && second.unmatched.empty());
 
-    vossik::WorkspaceMatchBudget enough{12};
+    vossik::glob::TestBudget enough{12};
     const auto whole = expand_node_workspace_members({"apps/*", "!apps/b"}, candidates, enough);
     EXPECT_EQ(whole.members, Texts{"apps/a"});
     EXPECT_TRUE(whole.untested.empty());

@@ -1,7 +1,6 @@
 #include "ecosystems/node/workspace/patterns.h"
 
 #include <algorithm>
-#include <limits>
 #include <variant>
 
 #include "base/repo_path.h"
@@ -100,26 +99,19 @@ void filter_workspace_globs(const glob::Glob& glob, const std::vector<std::strin
 
 WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>& patterns,
                                                  const std::vector<std::string>& candidates) {
-    WorkspaceMatchBudget budget;
+    glob::TestBudget budget;
     return expand_node_workspace_members(patterns, candidates, budget);
 }
 
 WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>& patterns,
                                                  const std::vector<std::string>& candidates,
-                                                 WorkspaceMatchBudget& budget) {
+                                                 glob::TestBudget& budget) {
     WorkspaceExpansion expansion;
     std::set<std::string> included;
     std::set<std::string> excluded;
     std::size_t extra_expansions_left = kMaxExtraBraceExpansionsPerRoot;
     std::size_t candidate_bytes = 0;
     for (const auto& candidate : candidates) candidate_bytes += std::max<std::size_t>(candidate.size(), 1);
-    const auto cost_of = [&](const std::string& glob) {
-        const std::size_t fixed = candidates.size() + 1;
-        if (glob.size() != 0 && candidate_bytes > std::numeric_limits<std::size_t>::max() / glob.size()) {
-            return std::numeric_limits<std::size_t>::max();
-        }
-        return fixed + glob.size() * candidate_bytes / kGlobTestBytes;
-    };
     bool spent = false;
     for (const auto& raw : patterns) {
         if (spent) {
@@ -146,12 +138,10 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
         } else {
             extra_expansions_left -= expanded->size() - 1;
             for (const auto& text : *expanded) {
-                const std::size_t cost = cost_of(text);
-                if (budget.tests_left < cost) {
+                if (!glob::spend(budget, glob::glob_test_cost(text.size(), candidates.size(), candidate_bytes))) {
                     spent = true;
                     break;
                 }
-                budget.tests_left -= cost;
                 auto compiled = glob::compile_glob(text);
                 if (const auto* error = std::get_if<glob::GlobError>(&compiled)) {
                     expansion.messages.push_back(invalid_glob_message(raw, glob::describe(*error)));
@@ -189,6 +179,14 @@ bool path_matches_workspace_patterns(std::string_view pattern, std::string_view 
     if (cleaned.error) return false;
     const auto expanded = expand_glob_braces(cleaned.text);
     return expanded && any_glob_matches(*expanded, path);
+}
+
+std::string untested_globs_message(const std::vector<std::string>& untested) {
+    std::string message = "workspace members are incomplete: the budget of " + std::to_string(glob::kMaxGlobTests) +
+                          " glob tests was spent before `" + untested.front() + "`";
+    if (untested.size() > 1) message += " and " + std::to_string(untested.size() - 1) + " more pattern(s)";
+    message += " could be matched";
+    return message;
 }
 
 }  // namespace vossik

@@ -22,19 +22,6 @@ inline constexpr std::size_t kMaxBraceExpansionBytes = 1 << 20;
 // all through their brace groups.
 inline constexpr std::size_t kMaxExtraBraceExpansionsPerRoot = 65536;
 
-// Glob tests that one Node detection may spend on member expansion, over all
-// its workspace roots together: a hostile pattern list over many directories
-// must not run for minutes. Each compiled pattern costs one test per
-// candidate directory, plus one for compiling it, plus its length times the
-// candidates' total length in units of kGlobTestBytes, since long patterns
-// against long paths are what make a single test slow.
-inline constexpr std::size_t kMaxWorkspaceGlobTests = std::size_t{1} << 22;
-inline constexpr std::size_t kGlobTestBytes = 4096;
-
-struct WorkspaceMatchBudget {
-    std::size_t tests_left = kMaxWorkspaceGlobTests;
-};
-
 struct WorkspaceExpansion {
     // Matched by an include pattern and no exclusion; sorted, unique; the
     // top directory is the empty text.
@@ -60,11 +47,12 @@ struct WorkspaceExpansion {
 [[nodiscard]] std::optional<std::vector<std::string>> expand_glob_braces(std::string_view pattern);
 
 // `candidates` are "/"-separated directories, the top one as the empty text.
-// The matching is paid from `budget`; once it cannot pay for a pattern, that
-// pattern and every later one are left untested.
+// The matching is paid from `budget` (one budget serves every workspace root
+// of a detection); once it cannot pay for a pattern, that pattern and every
+// later one are left untested.
 [[nodiscard]] WorkspaceExpansion expand_node_workspace_members(
     const std::vector<std::string>& patterns, const std::vector<std::string>& candidates,
-    WorkspaceMatchBudget& budget);
+    glob::TestBudget& budget);
 
 // The same on a budget of its own.
 [[nodiscard]] WorkspaceExpansion expand_node_workspace_members(
@@ -74,6 +62,10 @@ struct WorkspaceExpansion {
 // directory is tested as ".").
 void filter_workspace_globs(const glob::Glob& glob, const std::vector<std::string>& candidates,
                             std::set<std::string>& matched);
+
+// What a member list whose matching ran out of budget says: the first glob
+// left untested and how many more (`untested` is not empty).
+[[nodiscard]] std::string untested_globs_message(const std::vector<std::string>& untested);
 
 // Does `path` match one raw pattern (given without its "!")? Faulty
 // patterns match nothing.
