@@ -164,7 +164,7 @@ void summarise_uv_workspace(FileSet& files, WorkspaceSummary& summary) {
             diagnostics.push_back(catalogue_literal_diagnostic(kVX401, member));
         }
     }
-    summary.workspace = Workspace{"uv", ".", false, std::move(members)};
+    summary.workspace = Workspace{WorkspaceKind::uv, ".", false, std::move(members)};
 }
 
 void join_node_workspace(const NodeFindings& node_findings, WorkspaceSummary& summary) {
@@ -175,10 +175,13 @@ void join_node_workspace(const NodeFindings& node_findings, WorkspaceSummary& su
         summary.diagnostics.push_back(workspace_glob_unmatched_diagnostic(".", pattern));
     }
     if (summary.workspace) {
-        summary.workspace->kind = "mixed";
+        summary.workspace->kind = WorkspaceKind::mixed;
     } else {
-        const std::string kind = root->package_manager ? root->package_manager->manager : "node";
-        summary.workspace = Workspace{kind, ".", false, {"."}};
+        // A Node workspace is named after its package manager.
+        const std::optional<WorkspaceKind> manager =
+            root->package_manager ? parse_spelling<WorkspaceKind>(spelling(root->package_manager->manager))
+                                  : std::nullopt;
+        summary.workspace = Workspace{manager.value_or(WorkspaceKind::node), ".", false, {"."}};
     }
     std::vector<std::string>& members = summary.workspace->members;
     for (const std::string& member : root->members) members.push_back(member.empty() ? "." : member);

@@ -31,7 +31,7 @@ Summary summarise(Tree tree, bool python = true, bool node = false, const NodeFi
     Summary found{"-", {}, describe(summary.diagnostics)};
     if (summary.workspace) {
         EXPECT_EQ(summary.workspace->path, ".");
-        found.kind = summary.workspace->kind;
+        found.kind = spelling(summary.workspace->kind);
         found.members = summary.workspace->members;
     }
     return found;
@@ -119,7 +119,7 @@ TEST(UvWorkspace, NoWorkspace) {
     EXPECT_EQ(summarise({{"pyproject.toml", uv_root("['a']")}}, false).kind, "-");
 }
 
-NodeFindings node_root(std::string root, Texts members, Texts unmatched, std::optional<std::string> manager) {
+NodeFindings node_root(std::string root, Texts members, Texts unmatched, std::optional<PackageManager> manager) {
     NodeFindings findings;
     NodeWorkspaceRecord record;
     record.root = std::move(root);
@@ -132,18 +132,18 @@ NodeFindings node_root(std::string root, Texts members, Texts unmatched, std::op
 
 TEST(NodeWorkspace, KindMembersAndUnmatchedPatterns) {
     const Tree none{{"package.json", "{}"}};
-    Summary found = summarise(none, true, true, node_root(".", {"web", "api", ""}, {"docs/*"}, "pnpm"));
+    Summary found = summarise(none, true, true, node_root(".", {"web", "api", ""}, {"docs/*"}, PackageManager::pnpm));
     EXPECT_EQ(found.kind, "pnpm");
     EXPECT_EQ(found.members, (Texts{".", "api", "web"}));
     EXPECT_EQ(found.diagnostics, Texts{"VX402 . workspace members glob `docs/*` matched nothing"});
 
     EXPECT_EQ(summarise(none, true, true, node_root(".", {"web"}, {}, std::nullopt)).kind, "node");
     // Only the workspace at the top counts; Node not selected, none at all.
-    EXPECT_EQ(summarise(none, true, true, node_root("apps", {"apps/web"}, {}, "npm")).kind, "-");
-    EXPECT_EQ(summarise(none, true, false, node_root(".", {"web"}, {}, "npm")).kind, "-");
+    EXPECT_EQ(summarise(none, true, true, node_root("apps", {"apps/web"}, {}, PackageManager::npm)).kind, "-");
+    EXPECT_EQ(summarise(none, true, false, node_root(".", {"web"}, {}, PackageManager::npm)).kind, "-");
 
     const Tree uv{{"pyproject.toml", uv_root("['libs/*']")}, {"libs/core/pyproject.toml", kPlain}};
-    found = summarise(uv, true, true, node_root(".", {"web", "libs/core"}, {}, "bun"));
+    found = summarise(uv, true, true, node_root(".", {"web", "libs/core"}, {}, PackageManager::bun));
     EXPECT_EQ(found.kind, "mixed");
     EXPECT_EQ(found.members, (Texts{".", "libs/core", "web"}));
 }
