@@ -94,12 +94,28 @@ def comparable(result):
     return document
 
 
+def without_entry_file_notes(document):
+    """`document` without the note that a conventional entry file binds no
+    FastAPI application. `scan` searches the sources of every application
+    for one; `analyze` asks only for those of an application that declares
+    FastAPI or names its entrypoint, so only `scan` notes it elsewhere."""
+    def keep(evidence):
+        return [e for e in evidence if e["kind"] != "filename-convention"]
+
+    for application in document["applications"]:
+        application["evidence"] = keep(application["evidence"])
+        for technology in application["technologies"]:
+            technology["evidence"] = keep(technology["evidence"])
+    return document
+
+
 def scan_and_analyze(root, files, *, scan_options=None, analyze_options=None, **options):
     """Runs one repository through both entry functions: `scan` of `files`
     written below `root`, and `analyze`, once through the whole request
     exchange and once given every content at the start. `options` go to
     every call, the other two dicts to the calls of one function. Asserts
-    that all three give the same result and returns the one of `analyze`.
+    that all three give the same result (but for the notes of
+    `without_entry_file_notes`) and returns the one of `analyze`.
 
     Where file permissions do not bind (a superuser), a file that the
     caller cannot read is readable on disk, so only `analyze` is run. An
@@ -118,5 +134,5 @@ def scan_and_analyze(root, files, *, scan_options=None, analyze_options=None, **
         for relative, content in files.items():
             if content is None:
                 (root / relative).chmod(0o600)
-    assert comparable(scanned) == comparable(analysed)
+    assert without_entry_file_notes(comparable(scanned)) == without_entry_file_notes(comparable(analysed))
     return analysed

@@ -439,20 +439,26 @@ def test_scan_entrypoint_hint(tmp_path, hint, entrypoint, codes):
     assert [d.code for d in application.diagnostics] == codes
 
 
-# The note that a conventional entry file binds no FastAPI application is
-# about FastAPI discovery: an application that neither declares FastAPI nor
-# has an application object does not get it (the Flask app.py binds its own
-# application object), so its evidence is the same through scan and analyze.
+# A scan searches every application for a FastAPI object, so the note that
+# a conventional entry file binds none stays with a Flask or Django
+# application too; analyze does not ask for the sources of an application
+# that neither declares FastAPI nor names an entrypoint, so it has no note.
 @pytest.mark.parametrize(
-    "files",
+    "files, entry_file",
     [
-        {"requirements.txt": "flask\n", "app.py": "from flask import Flask\n\napp = Flask(__name__)\n"},
-        {"requirements.txt": "django\n", "main.py": "import os\n", "manage.py": "import sys\n"},
+        ({"requirements.txt": "flask\n", "app.py": "from flask import Flask\n\napp = Flask(__name__)\n"}, "app.py"),
+        ({"requirements.txt": "django\n", "main.py": "import os\n", "manage.py": "import sys\n"}, "main.py"),
     ],
     ids=["flask app.py", "django main.py"],
 )
-def test_no_entry_file_note_without_fastapi(tmp_path, files):
-    application = fastapi_application(scan_and_analyze(tmp_path, files), None)
-    assert [(e.kind, e.path) for e in application.evidence] == [("dependency-declared", "requirements.txt")]
-    assert application.entrypoint is None
-    assert application.diagnostics == []
+def test_entry_file_note_only_where_the_sources_were_searched(tmp_path, files, entry_file):
+    write_tree(tmp_path, files)
+    scanned = fastapi_application(_vossik.scan(tmp_path), None)
+    contents = {path: text.encode() for path, text in files.items()}
+    analysed = fastapi_application(_vossik.analyze(inventory(files), contents), None)
+    declared = ("dependency-declared", "requirements.txt")
+    assert sorted((e.kind, e.path) for e in scanned.evidence) == sorted([declared, ("filename-convention", entry_file)])
+    assert [(e.kind, e.path) for e in analysed.evidence] == [declared]
+    for application in (scanned, analysed):
+        assert application.entrypoint is None
+        assert application.diagnostics == []

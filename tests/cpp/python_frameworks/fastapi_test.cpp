@@ -261,10 +261,10 @@ TEST(FastapiDetector, NoApplicationObject) {
     EXPECT_FALSE(undeclared.framework);
     EXPECT_TRUE(undeclared.findings.empty());
     EXPECT_EQ(codes(undeclared.diagnostics), Strings{"VX104 ."});
-    // Where FastAPI is neither declared nor found, that main.py binds no
-    // application object says nothing about the application.
-    EXPECT_TRUE(undeclared.evidence.empty());
-    // Where an application object is found, the note explains the search.
+    // A scan searches every application, so the note that main.py binds
+    // no application object is kept even where FastAPI is not declared.
+    ASSERT_EQ(undeclared.evidence.size(), 1u);
+    EXPECT_EQ(spelling(undeclared.evidence[0].kind), "filename-convention");
     DiskTree found_disk(std::vector<TestFile>{{"main.py", "import os\n"}, {"app.py", kApp}});
     const FrameworkDetection found = detect(found_disk.files, {});
     EXPECT_EQ(entrypoint_of(found), "app:app @. inferred");

@@ -120,12 +120,7 @@ FrameworkDetection analyze_fastapi_application(const PythonDetectorContext& cont
     if (!resolved) {
         FastapiDiscovery discovery = discover_fastapi_entrypoint(context.file_set, context.directory);
         for (Diagnostic& diagnostic : discovery.diagnostics) detection.diagnostics.push_back(std::move(diagnostic));
-        // The note that a conventional entry file binds no application object
-        // explains a finding; in an application that neither declares nor
-        // has FastAPI (a Flask app.py, say) it would only mislead.
-        if (declared || discovery.entrypoint) {
-            for (Evidence& evidence : discovery.evidence) detection.evidence.push_back(std::move(evidence));
-        }
+        for (Evidence& evidence : discovery.evidence) detection.evidence.push_back(std::move(evidence));
         resolved = std::move(discovery.entrypoint);
         router_usage = discovery.router_usage;
     }
