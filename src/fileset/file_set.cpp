@@ -62,6 +62,16 @@ std::optional<std::string> read_from_contents(FileSet& files, std::string_view p
     return std::nullopt;
 }
 
+// Whether `bytes` are text; if so, drops a leading byte order mark, which
+// is no part of the text: pip, the version managers and Node all skip it,
+// and a reader that kept it would take it for the first character of a
+// requirement, a version or a key.
+bool take_as_text(std::string& bytes) {
+    if (!is_valid_utf8(bytes)) return false;
+    if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.erase(0, kUtf8ByteOrderMark.size());
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> file_set_read(FileSet& files, std::string_view path) {
@@ -78,14 +88,10 @@ std::optional<std::string> file_set_read(FileSet& files, std::string_view path) 
         bytes = read_from_contents(files, path, entry->value);
         if (!bytes) return std::nullopt;
     }
-    if (fd::is_lfs_pointer(*bytes) || !is_valid_utf8(*bytes)) {
+    if (fd::is_lfs_pointer(*bytes) || !take_as_text(*bytes)) {
         files.content_omitted = true;
         return std::nullopt;
     }
-    // A leading byte order mark is no part of the text: pip, the version
-    // managers and Node all skip it, and a reader that kept it would take it
-    // for the first character of a requirement, a version or a key.
-    if (bytes->starts_with(kUtf8ByteOrderMark)) bytes->erase(0, kUtf8ByteOrderMark.size());
     return bytes;
 }
 
@@ -191,6 +197,12 @@ std::vector<FileRequest> file_set_requests(FileSet& files) {
 
 std::optional<std::string> read_file_capped(const std::filesystem::path& path) {
     return fd::read_regular_file_capped(fd::open_for_read(path));
+}
+
+std::optional<std::string> read_text_file_capped(const std::filesystem::path& path) {
+    std::optional<std::string> bytes = read_file_capped(path);
+    if (!bytes || !take_as_text(*bytes)) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace vossik

@@ -149,6 +149,10 @@ std::vector<FileRequest> file_set_requests(FileSet& files);
 // any failure (missing, not a regular file, unreadable, too large).
 std::optional<std::string> read_file_capped(const std::filesystem::path& path);
 
+// A disk file read as a manifest is read through `file_set_read`: capped,
+// valid UTF-8, and without a leading byte order mark; nothing otherwise.
+std::optional<std::string> read_text_file_capped(const std::filesystem::path& path);
+
 // The same for an open descriptor, which must be a regular file; closes `fd`.
 std::optional<std::string> read_regular_file_capped(int fd);
 

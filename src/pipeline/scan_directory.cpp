@@ -1,4 +1,5 @@
 #include "base/utf8.h"
+#include "diagnostics/diagnostics.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/upload_root.h"
 #include "walk/walk.h"
@@ -12,7 +13,12 @@ ScanResult scan_directory(const std::string& root, const ScanOptions& options) {
                                                           options.extra_ignore_files, options.max_depth);
     ScanResult result = run_detection_pipeline(*files, options, to_lossy_utf8(root), std::move(start.upload_root),
                                                std::move(start.scan_origin));
-    if (files->walk_stopped_at_max_files || files->content_omitted || !files->problems.empty()) {
+    if (!start.diagnostics.empty()) {
+        result.diagnostics.insert(result.diagnostics.end(), start.diagnostics.begin(), start.diagnostics.end());
+        sort_and_dedup_diagnostics(result.diagnostics);
+    }
+    if (files->walk_stopped_at_max_files || files->content_omitted || !files->problems.empty() ||
+        !start.diagnostics.empty()) {
         result.completeness = Completeness::partial;
     }
     return result;

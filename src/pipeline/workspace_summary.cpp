@@ -9,20 +9,10 @@
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/node/workspace/patterns.h"
 #include "glob/glob.h"
+#include "pipeline/detail/member_glob.h"
 
 namespace vossik {
 namespace {
-
-std::string_view without_leading_dot_slash(std::string_view glob) {
-    while (glob.starts_with("./")) glob.remove_prefix(2);
-    return glob;
-}
-
-std::optional<glob::Glob> compile_member_glob(std::string_view text) {
-    auto compiled = glob::compile_glob(without_leading_dot_slash(text));
-    if (auto* found = std::get_if<glob::Glob>(&compiled)) return std::move(*found);
-    return std::nullopt;
-}
 
 // A directory of the inventory as the uv members see it: hidden ones (a
 // component beginning with ".") are never members.
@@ -188,7 +178,18 @@ void join_node_workspace(const NodeFindings& node_findings, WorkspaceSummary& su
     order_members(members);
 }
 
+std::string_view without_leading_dot_slash(std::string_view glob) {
+    while (glob.starts_with("./")) glob.remove_prefix(2);
+    return glob;
+}
+
 }  // namespace
+
+std::optional<glob::Glob> compile_member_glob(std::string_view text) {
+    auto compiled = glob::compile_glob(without_leading_dot_slash(text));
+    if (auto* found = std::get_if<glob::Glob>(&compiled)) return std::move(*found);
+    return std::nullopt;
+}
 
 bool member_glob_matches(std::string_view glob, std::string_view path) {
     const std::optional<glob::Glob> compiled = compile_member_glob(glob);

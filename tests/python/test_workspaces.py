@@ -2,10 +2,13 @@
 written the way such repositories are, through `scan` and `analyze`."""
 
 import json
+import os
 import re
 
+import pytest
+
 import _vossik
-from repo_trees import analyze_exchange, scan_and_analyze, write_tree
+from repo_trees import analyze_exchange, codes, comparable, scan_and_analyze, write_tree
 
 
 def workspace(result):
@@ -50,16 +53,18 @@ def test_uv_workspace_with_a_project_at_the_root(tmp_path):
         ("VX400", ".", "workspace member `apps/docs` is missing a pyproject.toml")]
 
 
+VIRTUAL_UV_ROOT = {
+    "pyproject.toml": '[tool.uv.workspace]\nmembers = ["packages/*"]\n',
+    "uv.lock": "version = 1\n",
+    "packages/api/pyproject.toml": PYPROJECT_MEMBER.format("api", '"flask"'),
+    "packages/api/app.py": "from flask import Flask\napp = Flask(__name__)\n",
+    "packages/worker/pyproject.toml": PYPROJECT_MEMBER.format("worker", '"celery"')
+                                  + '\n[tool.uv.workspace]\nmembers = []\n',
+}
+
+
 def test_virtual_uv_root(tmp_path):
-    tree = {
-        "pyproject.toml": '[tool.uv.workspace]\nmembers = ["packages/*"]\n',
-        "uv.lock": "version = 1\n",
-        "packages/api/pyproject.toml": PYPROJECT_MEMBER.format("api", '"flask"'),
-        "packages/api/app.py": "from flask import Flask\napp = Flask(__name__)\n",
-        "packages/worker/pyproject.toml": PYPROJECT_MEMBER.format("worker", '"celery"')
-                                          + '\n[tool.uv.workspace]\nmembers = []\n',
-    }
-    result = scan_and_analyze(tmp_path, tree)
+    result = scan_and_analyze(tmp_path, VIRTUAL_UV_ROOT)
     assert workspace(result) == ("uv", ".", True, [".", "packages/api", "packages/worker"])
     assert apps(result) == ["packages/api"]
     assert diagnostics(result) == [
@@ -135,3 +140,114 @@ def test_uv_member_matching_is_bounded(tmp_path):
                             r"more pattern\(s\) could be matched", cut.message)
         assert result.completeness == "partial"
         assert json.loads(result.to_json())["workspace"]["kind"] == "uv"
+
+
+# A scan pointed at one member starts at the workspace root that accepts it:
+# the result is the whole workspace's, placed by `upload_root` and
+# `scan_origin`.
+
+def without_placement(result):
+    document = comparable(result)
+    del document["upload_root"], document["scan_origin"]
+    return document
+
+
+def placement(result):
+    return result.upload_root, result.scan_origin
+
+
+@pytest.mark.parametrize("tree, member", [
+    (UV_WORKSPACE, "apps/api"),
+    (UV_WORKSPACE, "libs/core/src/platform_core"),
+    (VIRTUAL_UV_ROOT, "packages/api"),
+    (FULL_STACK, "backend"),
+    (FULL_STACK, "frontend/app"),
+    (large_pnpm_workspace(30), "packages/pkg-1"),
+    # An excluded directory inside a member is still within that member.
+    (large_pnpm_workspace(30), "packages/pkg-1/test-fixtures/app"),
+], ids=["uv", "uv-deep", "uv-virtual", "mixed-uv", "mixed-node", "pnpm", "pnpm-inside-member"])
+def test_scan_of_a_member_reports_the_whole_workspace(tmp_path, tree, member):
+    whole = scan_and_analyze(tmp_path, tree)
+    assert placement(whole) == (".", ".")
+    scanned = _vossik.scan(tmp_path / member)
+    assert placement(scanned) == ("/".join([".."] * (member.count("/") + 1)), member)
+    assert scanned.root == str(tmp_path / member)
+    assert without_placement(scanned) == without_placement(whole)
+
+
+@pytest.mark.parametrize("tree, directory", [
+    (UV_WORKSPACE, "apps/legacy"),        # excluded
+    (UV_WORKSPACE, "apps/docs"),          # selected, but no pyproject.toml
+    (UV_WORKSPACE, "platform"),           # selected by no member glob
+    (large_pnpm_workspace(30), "packages/legacy-0"),
+], ids=["uv-excluded", "uv-no-manifest", "uv-unselected", "pnpm-excluded"])
+def test_a_workspace_root_that_does_not_accept_ends_the_climb(tmp_path, tree, directory):
+    write_tree(tmp_path, tree)
+    result = _vossik.scan(tmp_path / directory)
+    assert placement(result) == (".", ".")
+    assert result.workspace is None
+    assert result.completeness == "complete"
+
+
+def test_relative_scan_roots_are_climbed_as_written(tmp_path, monkeypatch):
+    write_tree(tmp_path / "repo", UV_WORKSPACE)
+    monkeypatch.chdir(tmp_path / "repo")
+    for root in ("apps/api", "apps/api/", "./apps//api/.", "apps/../apps/api"):
+        result = _vossik.scan(root)
+        assert (placement(result), result.root) == (("../..", "apps/api"), root)
+        assert workspace(result)[0] == "uv"
+    # A ".." is never taken away: what lies above it is unknown without
+    # resolving links, so the scan stands alone.
+    assert placement(_vossik.scan("apps/api/src/..")) == (".", ".")
+    # The text ends at the working directory: nothing above it is looked at.
+    monkeypatch.chdir(tmp_path / "repo/apps")
+    assert placement(_vossik.scan("api")) == (".", ".")
+    monkeypatch.chdir(tmp_path)
+    assert placement(_vossik.scan("repo/apps/api")) == ("../..", "apps/api")
+    monkeypatch.chdir(tmp_path / "repo/libs")
+    assert placement(_vossik.scan("../apps/api")) == ("../..", "apps/api")
+
+
+def test_application_dir_is_read_from_the_scan_root(tmp_path):
+    write_tree(tmp_path, UV_WORKSPACE)
+    result = _vossik.scan(tmp_path / "apps/api", application_dir=".")
+    assert codes(result) == ["VX400"]
+    assert [app.application_dir for app in result.applications] == [".", "apps/api"]
+    result = _vossik.scan(tmp_path / "apps/api", application_dir="..")
+    assert codes(result) == ["VX501", "VX400"]
+
+
+def test_ecosystem_selection_hides_the_other_workspace(tmp_path):
+    write_tree(tmp_path, FULL_STACK)
+    assert placement(_vossik.scan(tmp_path / "backend", ecosystems=["node"])) == (".", ".")
+    assert placement(_vossik.scan(tmp_path / "frontend", ecosystems=["python"])) == (".", ".")
+    assert placement(_vossik.scan(tmp_path / "frontend", ecosystems=["node"])) == ("..", "frontend")
+
+
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="no named pipes here")
+def test_named_pipes_in_an_ancestor_do_not_block_the_climb(tmp_path):
+    write_tree(tmp_path, UV_WORKSPACE)
+    for name in ("pyproject.toml", "package.json", "pnpm-workspace.yaml"):
+        os.mkfifo(tmp_path / "apps" / name)
+    result = _vossik.scan(tmp_path / "apps/api", ecosystems=["python"])
+    assert placement(result) == ("../..", "apps/api")
+
+
+def test_climb_matching_is_bounded_and_reported(tmp_path):
+    # Long patterns against twelve long candidate prefixes spend the glob
+    # budget before the last pattern, which would have accepted the scan
+    # root: the scan stands alone and says why.
+    names = ["z" * 250] * 12
+    member = "/".join(names)
+    tree = {"package.json": json.dumps({"workspaces": ["x" * 250_000 + str(i) for i in range(4)] + ["z*"]})}
+    for depth in range(1, 13):
+        tree["/".join(names[:depth]) + "/package.json"] = "{}"
+    write_tree(tmp_path, tree)
+    result = _vossik.scan(tmp_path / member, ecosystems=["node"])
+    assert placement(result) == (".", ".")
+    (cut,) = [d for d in result.diagnostics if d.code == "VX203"]
+    assert cut.path == "/".join([".."] * 12)
+    assert re.fullmatch(r"Node manifest or workspace metadata could not be parsed: workspace members are incomplete: "
+                        r"the budget of 4194304 glob tests was spent before `x+3` and 1 more pattern\(s\) could be "
+                        r"matched", cut.message)
+    assert result.completeness == "partial"
