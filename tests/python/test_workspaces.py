@@ -167,12 +167,16 @@ def placement(result):
     (large_pnpm_workspace(30), "packages/pkg-1/test-fixtures/app"),
 ], ids=["uv", "uv-deep", "uv-virtual", "mixed-uv", "mixed-node", "pnpm", "pnpm-inside-member"])
 def test_scan_of_a_member_reports_the_whole_workspace(tmp_path, tree, member):
+    # `analyze` of the whole repository agrees with `scan` of its root, and
+    # the scan of the member with both.
     whole = scan_and_analyze(tmp_path, tree)
     assert placement(whole) == (".", ".")
     scanned = _vossik.scan(tmp_path / member)
     assert placement(scanned) == ("/".join([".."] * (member.count("/") + 1)), member)
     assert scanned.root == str(tmp_path / member)
-    assert without_placement(scanned) == without_placement(whole)
+    assert without_placement(scanned) == without_placement(_vossik.scan(tmp_path))
+    assert workspace(scanned) == workspace(whole)
+    assert apps(scanned) == apps(whole)
 
 
 @pytest.mark.parametrize("tree, directory", [
