@@ -24,6 +24,19 @@ namespace vossik {
 // Everything after the last "/", or the whole path when there is none.
 [[nodiscard]] std::string_view base_name(std::string_view path);
 
+// Whether the last component of `path` is `name`, which holds no "/"; for a
+// bare file name, whether the two are equal. Compared in place from the end,
+// where inventory paths mostly differ first: it runs for every path of an
+// inventory and every name asked about.
+[[nodiscard]] inline bool is_named(std::string_view path, std::string_view name) {
+    if (path.size() < name.size()) return false;
+    const std::size_t cut = path.size() - name.size();
+    for (std::size_t i = name.size(); i-- > 0;) {
+        if (path[cut + i] != name[i]) return false;
+    }
+    return cut == 0 || path[cut - 1] == '/';
+}
+
 // Whether `path` lies strictly below the directory `dir`: every non-empty
 // path lies below the root; a `dir` that ends in "/" (an absolute "/") is
 // taken as it stands.

@@ -33,20 +33,31 @@ bool DirectoryIndex::contains(std::string_view directory, std::uint64_t hash) co
     return false;
 }
 
-std::vector<std::size_t> DirectoryIndex::members_along(std::string_view directory) const {
+template <class Found>
+void DirectoryIndex::visit_members_along(std::string_view directory, Found&& found) const {
     directory = root_as_empty(directory);
-    std::vector<std::size_t> members;
-    if (root_) members.push_back(0);
-    if (by_hash_.empty()) return members;
+    if (root_) found(std::size_t{0});
+    if (by_hash_.empty()) return;
     std::uint64_t hash = kHashStart;
     for (std::size_t i = 0; i <= directory.size(); ++i) {
         if (i == directory.size() || directory[i] == '/') {
-            if (i > 0 && contains(directory.substr(0, i), hash)) members.push_back(i);
+            if (i > 0 && contains(directory.substr(0, i), hash)) found(i);
             if (i == directory.size()) break;
         }
         hash = hash_step(hash, directory[i]);
     }
+}
+
+std::vector<std::size_t> DirectoryIndex::members_along(std::string_view directory) const {
+    std::vector<std::size_t> members;
+    visit_members_along(directory, [&](std::size_t length) { members.push_back(length); });
     return members;
+}
+
+std::optional<std::size_t> DirectoryIndex::nearest_member_along(std::string_view directory) const {
+    std::optional<std::size_t> nearest;
+    visit_members_along(directory, [&](std::size_t length) { nearest = length; });
+    return nearest;
 }
 
 }  // namespace vossik

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -25,10 +26,18 @@ public:
     // the root down. "." counts as the root.
     std::vector<std::size_t> members_along(std::string_view directory) const;
 
+    // The last of those, the member nearest to `directory`, with nothing to
+    // allocate: for callers that ask once per directory of a whole tree.
+    std::optional<std::size_t> nearest_member_along(std::string_view directory) const;
+
     bool empty() const { return !root_ && by_hash_.empty(); }
 
 private:
     bool contains(std::string_view directory, std::uint64_t hash) const;
+    // Calls `found` with the length of each member along `directory`, from
+    // the root down.
+    template <class Found>
+    void visit_members_along(std::string_view directory, Found&& found) const;
 
     bool root_ = false;
     std::unordered_multimap<std::uint64_t, std::string_view> by_hash_;

@@ -45,9 +45,6 @@ void merge_node_project(std::vector<Application>& applications, Application* tar
 [[nodiscard]] std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& evidence,
                                                         std::string_view manifest_path);
 
-// The technologies of kind "framework".
-[[nodiscard]] std::vector<NodeTechnology> collect_framework_technologies(const std::vector<NodeTechnology>& technologies);
-
 // Removes every application without a "primary" technology and sorts the
 // rest by application_dir (stable).
 void settle_application_list(std::vector<Application>& applications);

@@ -70,9 +70,14 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
             set.declared.push_back(std::move(dep));
         }
     }
-    std::stable_sort(set.declared.begin(), set.declared.end(), [](const DeclaredDep& a, const DeclaredDep& b) {
+    // The sections come in the order of their names and each lists its keys
+    // in order, so the declarations are mostly in order already.
+    const auto by_group_and_name = [](const DeclaredDep& a, const DeclaredDep& b) {
         return std::tie(a.group, a.name) < std::tie(b.group, b.name);
-    });
+    };
+    if (!std::is_sorted(set.declared.begin(), set.declared.end(), by_group_and_name)) {
+        std::stable_sort(set.declared.begin(), set.declared.end(), by_group_and_name);
+    }
     return set;
 }
 
@@ -92,16 +97,11 @@ std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& e
     return built;
 }
 
-std::vector<NodeTechnology> collect_framework_technologies(const std::vector<NodeTechnology>& technologies) {
-    std::vector<NodeTechnology> frameworks;
-    std::copy_if(technologies.begin(), technologies.end(), std::back_inserter(frameworks),
-                 [](const NodeTechnology& technology) { return technology.kind == NodeTechnologyKind::framework; });
-    return frameworks;
-}
-
 void merge_node_project(std::vector<Application>& applications, Application* joined,
                         const NodeProjectRecord& project) {
-    const bool has_framework = !collect_framework_technologies(project.technologies).empty();
+    const bool has_framework =
+        std::any_of(project.technologies.begin(), project.technologies.end(),
+                    [](const NodeTechnology& technology) { return technology.kind == NodeTechnologyKind::framework; });
     // A project without a framework of its own still describes the
     // application of its directory, but does not make one.
     const bool makes_application = has_framework || project.vite.standalone;

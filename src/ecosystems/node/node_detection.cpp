@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -29,57 +30,66 @@ constexpr std::string_view kUnreadablePackageJson = "package.json is unavailable
 constexpr std::string_view kUnreadablePnpmWorkspace =
     "pnpm-workspace.yaml is unavailable, too large, non-UTF-8, or unreadable";
 
-bool is_project_config_file(std::string_view name) {
-    if (name == "tsconfig.json" || name == "jsconfig.json") return true;
-    return std::any_of(kMetaFrameworkConfigStems.begin(), kMetaFrameworkConfigStems.end(),
-                       [&](std::string_view stem) { return is_config_file_name(name, stem); }) ||
-           is_config_file_name(name, "vite");
+template <std::size_t N>
+bool is_one_of(std::string_view name, const std::array<std::string_view, N>& names) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view listed) { return is_named(name, listed); });
 }
 
-// Consecutive inventory paths that lie directly in one directory. Paths come
-// in bytewise order, so a directory's files mostly form one run.
+bool is_project_config_file(std::string_view name) {
+    if (is_named(name, "tsconfig.json") || is_named(name, "jsconfig.json")) return true;
+    // Every other one is "{stem}.config.{extension}", which most names of an
+    // inventory fail at once, at the text after their first ".".
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos || name.substr(dot, 8) != ".config.") return false;
+    const std::string_view stem = name.substr(0, dot);
+    return (stem == "vite" || is_one_of(stem, kMetaFrameworkConfigStems)) && is_config_file_name(name, stem);
+}
+
+// Consecutive inventory entries that lie directly in one directory. Paths
+// come in bytewise order, so a directory's files mostly form one run.
 struct DirectoryRun {
     std::string_view dir;
-    std::size_t first = 0;  // into InventorySurvey::paths
+    std::size_t first = 0;  // into the inventory
     std::size_t last = 0;
 };
 
 // What one pass over the inventory tells: every path grouped into runs, the
 // directories that own the files below them, and those holding a
 // package.json, a pnpm-workspace.yaml or a Node version file (the root as the
-// empty path).
+// empty path). Each path's directory and name are taken once, here.
 struct InventorySurvey {
-    std::vector<std::string_view> paths;  // the inventory, in order
     std::vector<DirectoryRun> runs;
     DirectoryIndex owners;
     std::vector<std::string_view> package_dirs;         // bytewise
     std::vector<std::string_view> pnpm_workspace_dirs;  // bytewise
     DirectoryIndex version_file_dirs;
     PackageManagerFiles package_manager_files;
+    // Every configuration file and index.html, wherever it lies, in
+    // inventory order; only those beside a package.json will count.
+    std::vector<std::string_view> project_files_by_name;
 };
 
 InventorySurvey survey_inventory(const FileSet& files) {
     InventorySurvey survey;
-    survey.paths.reserve(files.inventory.size());
+    std::size_t index = 0;
     for (const auto& [path, size] : files.inventory) {
-        const std::string_view dir = parent_path(path);
-        if (survey.runs.empty() || survey.runs.back().dir != dir) {
-            survey.runs.push_back({dir, survey.paths.size(), survey.paths.size()});
-        }
-        survey.paths.push_back(path);
-        survey.runs.back().last = survey.paths.size();
+        const std::size_t slash = path.rfind('/');
+        const std::string_view dir = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (survey.runs.empty() || survey.runs.back().dir != dir) survey.runs.push_back({dir, index, index});
+        survey.runs.back().last = ++index;
 
-        const std::string_view name = base_name(path);
-        if (std::find(kManifestFileNames.begin(), kManifestFileNames.end(), name) != kManifestFileNames.end()) {
+        if (is_one_of(name, kManifestFileNames)) {
             survey.owners.insert(dir);
-            if (name == "package.json") survey.package_dirs.push_back(dir);
-        } else if (name == "pnpm-workspace.yaml") {
+            if (is_named(name, "package.json")) survey.package_dirs.push_back(dir);
+        } else if (is_named(name, "pnpm-workspace.yaml")) {
             survey.pnpm_workspace_dirs.push_back(dir);
-        } else if (std::find(kNodeVersionFileNames.begin(), kNodeVersionFileNames.end(), name) !=
-                   kNodeVersionFileNames.end()) {
+        } else if (is_one_of(name, kNodeVersionFileNames)) {
             survey.version_file_dirs.insert(dir);
+        } else if (is_named(name, "index.html") || is_project_config_file(name)) {
+            survey.project_files_by_name.push_back(path);
         }
-        note_package_manager_file(survey.package_manager_files, path);
+        note_package_manager_file(survey.package_manager_files, dir, name);
     }
     // Paths sort by directory except where a directory name holds a byte
     // below "/" ("a-b/x" before "a/x").
@@ -88,35 +98,59 @@ InventorySurvey survey_inventory(const FileSet& files) {
     return survey;
 }
 
-// The files of one project: those it owns (any depth) and its configuration
-// files (directly in its directory).
+// The files of one project: those it owns (any depth), its configuration
+// files and index.html (directly in its directory).
 struct ProjectFiles {
     std::vector<std::string_view> owned;
     std::vector<std::string> config_files;
+    std::optional<std::string> index_html;
 };
 
-// A path belongs to the nearest directory, its own first, that holds any
-// manifest; a project's files stop where a Python project inside it begins.
-std::unordered_map<std::string_view, ProjectFiles> assign_project_files(const InventorySurvey& survey) {
-    std::unordered_map<std::string_view, ProjectFiles> by_project;
-    for (const std::string_view dir : survey.package_dirs) by_project.try_emplace(dir);
-    for (const DirectoryRun& run : survey.runs) {
-        const std::vector<std::size_t> owners = survey.owners.members_along(run.dir);
-        const auto owning = owners.empty() ? by_project.end() : by_project.find(run.dir.substr(0, owners.back()));
-        if (owning != by_project.end()) {
-            std::vector<std::string_view>& owned = owning->second.owned;
-            owned.insert(owned.end(), survey.paths.begin() + static_cast<std::ptrdiff_t>(run.first),
-                         survey.paths.begin() + static_cast<std::ptrdiff_t>(run.last));
-        }
-        if (const auto in_dir = by_project.find(run.dir); in_dir != by_project.end()) {
-            for (std::size_t i = run.first; i < run.last; ++i) {
-                if (is_project_config_file(base_name(survey.paths[i]))) {
-                    in_dir->second.config_files.emplace_back(survey.paths[i]);
-                }
-            }
+// By project, in the order of `survey.package_dirs`. A path belongs to the
+// nearest directory, its own first, that holds any manifest; a project's
+// files stop where a Python project inside it begins.
+std::vector<ProjectFiles> assign_project_files(const FileSet& files, const InventorySurvey& survey) {
+    constexpr std::size_t kNoProject = std::numeric_limits<std::size_t>::max();
+    std::unordered_map<std::string_view, std::size_t> project_of;
+    project_of.reserve(survey.package_dirs.size());
+    for (std::size_t i = 0; i < survey.package_dirs.size(); ++i) project_of.emplace(survey.package_dirs[i], i);
+    const auto project_at = [&](std::string_view dir) {
+        const auto found = project_of.find(dir);
+        return found == project_of.end() ? kNoProject : found->second;
+    };
+
+    // Who owns each run is settled first, so that each project's list is
+    // allocated once at its final size.
+    std::vector<ProjectFiles> by_project(survey.package_dirs.size());
+    std::vector<std::size_t> run_owner(survey.runs.size(), kNoProject);
+    std::vector<std::size_t> owned_count(survey.package_dirs.size(), 0);
+    for (std::size_t r = 0; r < survey.runs.size(); ++r) {
+        const DirectoryRun& run = survey.runs[r];
+        const std::optional<std::size_t> owner = survey.owners.nearest_member_along(run.dir);
+        if (!owner) continue;
+        run_owner[r] = project_at(run.dir.substr(0, *owner));
+        if (run_owner[r] != kNoProject) owned_count[run_owner[r]] += run.last - run.first;
+    }
+    for (std::size_t i = 0; i < by_project.size(); ++i) by_project[i].owned.reserve(owned_count[i]);
+    for (std::size_t r = 0; r < survey.runs.size(); ++r) {
+        if (run_owner[r] == kNoProject) continue;
+        std::vector<std::string_view>& owned = by_project[run_owner[r]].owned;
+        const auto first = files.inventory.begin() + static_cast<std::ptrdiff_t>(survey.runs[r].first);
+        const auto last = files.inventory.begin() + static_cast<std::ptrdiff_t>(survey.runs[r].last);
+        for (auto entry = first; entry != last; ++entry) owned.push_back(entry->path);
+    }
+
+    for (const std::string_view path : survey.project_files_by_name) {
+        const std::size_t project = project_at(parent_path(path));
+        if (project == kNoProject) continue;
+        if (base_name(path) == "index.html") {
+            by_project[project].index_html.emplace(path);
+        } else {
+            by_project[project].config_files.emplace_back(path);
         }
     }
-    for (auto& [dir, project] : by_project) std::sort(project.config_files.begin(), project.config_files.end());
+    // Inventory order is bytewise, so each project's configuration files
+    // are already in order.
     return by_project;
 }
 
@@ -129,9 +163,9 @@ public:
     NodePinsByDirectory(FileSet& files, const InventorySurvey& survey) : files_(files), survey_(survey) {}
 
     std::vector<VersionPin> operator()(std::string_view dir) {
-        const std::vector<std::size_t> holders = survey_.version_file_dirs.members_along(dir);
-        if (holders.empty()) return {};
-        dir = dir.substr(0, holders.back());
+        const std::optional<std::size_t> holder = survey_.version_file_dirs.nearest_member_along(dir);
+        if (!holder) return {};
+        dir = dir.substr(0, *holder);
         auto found = pins_.find(dir);
         if (found == pins_.end()) found = pins_.emplace(dir, node_version_pins(files_, dir)).first;
         return found->second;
@@ -184,7 +218,8 @@ NodeFindings detect_node_applications(FileSet& files) {
         } else if (!file_set_is_requested(files, path)) {
             problems.push_back(make_problem(path, kUnreadablePackageJson));
         }
-        package_json_by_dir.emplace(dir, std::move(record));
+        // The directories come in the map's own order.
+        package_json_by_dir.emplace_hint(package_json_by_dir.end(), dir, std::move(record));
         package_dirs.emplace_back(dir);
     }
 
@@ -209,31 +244,31 @@ NodeFindings detect_node_applications(FileSet& files) {
         }
     }
 
-    std::unordered_map<std::string_view, ProjectFiles> project_files = assign_project_files(survey);
+    std::vector<ProjectFiles> project_files = assign_project_files(files, survey);
 
     NodePinsByDirectory pins_of(files, survey);
     NodePackageManagers package_managers(files, package_json_by_dir, survey.package_manager_files);
     findings.projects.reserve(package_json_by_dir.size());
+    // The records are in the order of the package directories.
+    auto owned = project_files.begin();
     for (const auto& [dir, package_json] : package_json_by_dir) {
-        ProjectFiles& owned = project_files.at(dir);
         NodeProjectRecord project;
         project.dir = display_dir(dir);
         project.manifest_path = join_repository_path(dir, "package.json");
-        if (std::string index_html = join_repository_path(dir, "index.html"); files.inventory.contains(index_html)) {
-            project.index_html = std::move(index_html);
-        }
+        project.index_html = std::move(owned->index_html);
         project.package_manager = package_managers.detect(dir);
         project.version_pins = pins_of(dir);
         ProjectTechnologies technologies = detect_project_technologies(
-            files, dir, package_json, owned.owned, owned.config_files, project.index_html.has_value());
+            dir, package_json, owned->owned, owned->config_files, project.index_html.has_value());
 
-        project.config_files = std::move(owned.config_files);
+        project.config_files = std::move(owned->config_files);
         project.language = std::move(technologies.language);
         project.technologies = std::move(technologies.technologies);
         project.vite = std::move(technologies.vite);
         project.inertia = std::move(technologies.inertia);
         project.evidence_texts = std::move(technologies.texts);
         findings.projects.push_back(std::move(project));
+        ++owned;
     }
 
     glob::TestBudget budget;

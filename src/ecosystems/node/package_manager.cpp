@@ -75,12 +75,15 @@ PackageManagerFinding lock_level_finding(const FileSet& files, std::string_view 
 }  // namespace
 
 void note_package_manager_file(PackageManagerFiles& index, std::string_view path) {
-    const std::string_view name = base_name(path);
-    if (name == "package.json") {
-        index.package_json.insert(parent_path(path));
+    note_package_manager_file(index, parent_path(path), base_name(path));
+}
+
+void note_package_manager_file(PackageManagerFiles& index, std::string_view dir, std::string_view name) {
+    if (is_named(name, "package.json")) {
+        index.package_json.insert(dir);
     } else if (std::any_of(kLockFiles.begin(), kLockFiles.end(),
-                           [&](const LockFile& lock) { return lock.name == name; })) {
-        index.lock_files.insert(parent_path(path));
+                           [&](const LockFile& lock) { return is_named(name, lock.name); })) {
+        index.lock_files.insert(dir);
     }
 }
 

@@ -52,6 +52,8 @@ struct PackageManagerFiles {
 
 // Adds one inventory path to the indexes when it is one of those files.
 void note_package_manager_file(PackageManagerFiles& index, std::string_view path);
+// The same for a path already split into its directory and name.
+void note_package_manager_file(PackageManagerFiles& index, std::string_view dir, std::string_view name);
 
 // The indexes of a whole inventory.
 [[nodiscard]] PackageManagerFiles index_package_manager_files(const FileSet& files);

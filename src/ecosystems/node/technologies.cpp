@@ -67,6 +67,12 @@ void sort_unique(std::vector<Text>& texts) {
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
+// Adds `text` to sorted, unique `texts` unless it is there.
+void insert_in_order(std::vector<std::string_view>& texts, std::string_view text) {
+    const auto at = std::lower_bound(texts.begin(), texts.end(), text);
+    if (at == texts.end() || *at != text) texts.insert(at, text);
+}
+
 // Both lists arrive sorted and unique.
 NodeLanguageSummary language_summary(const std::vector<std::string_view>& typescript,
                                      const std::vector<std::string_view>& javascript) {
@@ -83,7 +89,10 @@ NodeLanguageSummary language_summary(const std::vector<std::string_view>& typesc
         summary.evidence.insert(summary.evidence.end(), list->begin(),
                                 list->begin() + static_cast<std::ptrdiff_t>(std::min(room, list->size())));
     }
-    std::sort(summary.evidence.begin(), summary.evidence.end());
+    // Two sorted runs: the TypeScript part, then the JavaScript part.
+    const std::size_t typescript_part = std::min(kLanguageSummaryEvidence, typescript.size());
+    std::inplace_merge(summary.evidence.begin(), summary.evidence.begin() + static_cast<std::ptrdiff_t>(typescript_part),
+                       summary.evidence.end());
     return summary;
 }
 
@@ -138,8 +147,7 @@ std::vector<std::string> collect_vite_configs(const std::vector<std::string>& co
     return found;
 }
 
-ProjectTechnologies detect_project_technologies(const FileSet& files, std::string_view dir,
-                                                const PackageJson& package_json,
+ProjectTechnologies detect_project_technologies(std::string_view dir, const PackageJson& package_json,
                                                 std::span<const std::string_view> owned_paths,
                                                 const std::vector<std::string>& config_files,
                                                 bool has_index_html) {
@@ -156,15 +164,15 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
             case SourceLanguage::none: break;
         }
     }
-    if (std::string tsconfig = join_repository_path(dir, "tsconfig.json"); files.inventory.contains(tsconfig)) {
-        typescript.push_back(technologies.texts.keep(std::move(tsconfig)));
+    // The sources are in order already, as the owned paths are; the few
+    // other texts are put in their places. The configuration files lie
+    // directly in `dir`, so a name decides.
+    for (const std::string& path : config_files) {
+        const std::string_view name = base_name(path);
+        if (name == "tsconfig.json") insert_in_order(typescript, technologies.texts.keep(path));
+        if (name == "jsconfig.json") insert_in_order(javascript, technologies.texts.keep(path));
     }
-    if (find_node_dependency(package_json, "typescript")) typescript.emplace_back("dependency:typescript");
-    if (std::string jsconfig = join_repository_path(dir, "jsconfig.json"); files.inventory.contains(jsconfig)) {
-        javascript.push_back(technologies.texts.keep(std::move(jsconfig)));
-    }
-    sort_unique(typescript);
-    sort_unique(javascript);
+    if (find_node_dependency(package_json, "typescript")) insert_in_order(typescript, "dependency:typescript");
 
     detect_node_meta_frameworks(package_json, technologies);
     for (const std::string_view library : kUiLibraries) {
@@ -210,7 +218,8 @@ ProjectTechnologies detect_project_technologies(const FileSet& files, std::strin
     inertia.any = !inertia.packages.empty();
 
     for (auto& [name, entry] : technologies.entries) {
-        sort_unique(entry.second);
+        // The language evidence is in order already, and can be long.
+        if (entry.first != NodeTechnologyKind::language) sort_unique(entry.second);
         found.technologies.push_back({name, entry.first, std::move(entry.second)});
     }
     found.texts = std::move(technologies.texts);

@@ -15,7 +15,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <map>
 #include <optional>
 #include <span>
@@ -32,7 +32,8 @@ namespace vossik {
 
 // The evidence texts made for one project. They stay in place when the owner
 // moves, so views of them stay valid; a copy would leave its views pointing
-// into the original, so there is none.
+// into the original, so there is none. A list, since the records move several
+// times per project and an empty list neither allocates nor costs a move.
 class EvidenceTexts {
 public:
     EvidenceTexts() = default;
@@ -41,10 +42,10 @@ public:
     EvidenceTexts(const EvidenceTexts&) = delete;
     EvidenceTexts& operator=(const EvidenceTexts&) = delete;
 
-    std::string_view keep(std::string text) { return texts_.emplace_back(std::move(text)); }
+    std::string_view keep(std::string text) { return texts_.emplace_front(std::move(text)); }
 
 private:
-    std::deque<std::string> texts_;
+    std::forward_list<std::string> texts_;
 };
 
 // The kinds of Node technologies; the assembly publishes "ui" as the
@@ -104,10 +105,11 @@ inline constexpr std::size_t kLanguageSummaryEvidence = 32;
 
 // `dir` is the project directory (the root as the empty path); `owned_paths`
 // the inventory paths that belong to the project (down to the next directory
-// holding a manifest of its own), whose texts the evidence views;
-// `config_files` its configuration files.
-[[nodiscard]] ProjectTechnologies detect_project_technologies(const FileSet& files, std::string_view dir,
-                                                              const PackageJson& package_json,
+// holding a manifest of its own), unique and in bytewise order as the
+// inventory lists them, whose texts the evidence views;
+// `config_files` the configuration files lying directly in `dir` (its
+// tsconfig.json and jsconfig.json among them), in bytewise order.
+[[nodiscard]] ProjectTechnologies detect_project_technologies(std::string_view dir, const PackageJson& package_json,
                                                               std::span<const std::string_view> owned_paths,
                                                               const std::vector<std::string>& config_files,
                                                               bool has_index_html);

@@ -148,6 +148,10 @@ CappedRead read_regular_file_capped_with_reason(int fd) {
         }
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
+        // A read that stopped short of the buffer with exactly the size the
+        // file had when opened has reached its end: asking again would only
+        // return nothing, one more system call for every file read.
+        if (filled == expected && filled < bytes.size()) break;
     }
     if (filled > kMaxDiskFileBytes) {
         result.status = CappedReadStatus::too_large;

@@ -87,8 +87,9 @@ RequestClass classify_file_request(std::string_view path) {
 }
 
 bool dir_of_named_file(std::string_view path, std::string_view name, std::string_view& dir) {
-    if (base_name(path) != name) return false;
-    dir = parent_path(path);
+    if (!is_named(path, name) || name.find('/') != std::string_view::npos) return false;
+    dir = path.substr(0, path.size() - name.size());
+    if (!dir.empty()) dir.remove_suffix(1);
     return true;
 }
 

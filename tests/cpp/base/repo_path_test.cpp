@@ -26,6 +26,19 @@ TEST(RepoPath, JoinParentAndBaseName) {
     EXPECT_EQ(base_name("a/"), "");
 }
 
+TEST(RepoPath, IsNamedNeedsTheWholeLastComponent) {
+    struct Case {
+        std::string_view path, name;
+        bool named;
+    };
+    for (const Case c : {Case{"package.json", "package.json", true}, Case{"a/b/package.json", "package.json", true},
+                         Case{"a/xpackage.json", "package.json", false}, Case{"xpackage.json", "package.json", false},
+                         Case{"package.json/a", "package.json", false}, Case{"json", "package.json", false},
+                         Case{"a/package.jsoN", "package.json", false}}) {
+        EXPECT_EQ(is_named(c.path, c.name), c.named) << c.path;
+    }
+}
+
 TEST(RepoPath, LiesUnderNeedsAWholeComponent) {
     struct Case {
         std::string_view path, dir;

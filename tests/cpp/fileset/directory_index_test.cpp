@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,10 @@ TEST(DirectoryIndex, MembersAlongADirectoryFromTheRootDown) {
         {".", {0}},
         {"y/a/b", {0}},
     };
-    for (const Case& c : cases) EXPECT_EQ(index.members_along(c.directory), c.members) << c.directory;
+    for (const Case& c : cases) {
+        EXPECT_EQ(index.members_along(c.directory), c.members) << c.directory;
+        EXPECT_EQ(index.nearest_member_along(c.directory), c.members.back()) << c.directory;
+    }
 }
 
 TEST(DirectoryIndex, RootOnlyWhenInserted) {
@@ -36,6 +40,7 @@ TEST(DirectoryIndex, RootOnlyWhenInserted) {
     index.insert("a");
     EXPECT_EQ(index.members_along("a/b"), Lengths{1});
     EXPECT_EQ(index.members_along(""), Lengths{});
+    EXPECT_EQ(index.nearest_member_along("b"), std::nullopt);
     index.insert(".");
     EXPECT_EQ(index.members_along("a/b"), (Lengths{0, 1}));
 }

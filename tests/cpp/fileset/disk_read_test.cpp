@@ -29,6 +29,14 @@ TEST(ReadFileCapped, CapIsInclusive) {
     EXPECT_EQ(read_file_capped(tree.write("empty", "")), std::string());
 }
 
+TEST(ReadFileCapped, ReadsPastASizeThatSaysNothing) {
+    // Files of the process file system report a size of 0, yet have content:
+    // a read stops early only at the size the file reported.
+    const std::optional<std::string> status = read_file_capped("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+}
+
 TEST(ReadFileCapped, OnlyRegularFiles) {
     TempTree tree;
     const auto fifo = tree.root() / ".gitignore";

@@ -30,22 +30,19 @@ Texts describe(const std::vector<NodeTechnology>& technologies) {
 
 struct Project {
     Project(std::string dir = "", PackageJson package_json = {}, Texts owned = {}, Texts config_files = {},
-            bool index_html = false, Texts inventory = {})
+            bool index_html = false)
         : dir(std::move(dir)), package_json(std::move(package_json)), owned(std::move(owned)),
-          config_files(std::move(config_files)), index_html(index_html), inventory(std::move(inventory)) {}
+          config_files(std::move(config_files)), index_html(index_html) {}
     std::string dir;
     PackageJson package_json;
     Texts owned;
     Texts config_files;
     bool index_html;
-    Texts inventory;  // further paths present, such as tsconfig.json
 };
 
 ProjectTechnologies detect(const Project& project) {
-    FileSet files;
-    for (const std::string& path : project.inventory) files.inventory.emplace(path, 1);
     std::vector<std::string_view> owned(project.owned.begin(), project.owned.end());
-    return detect_project_technologies(files, project.dir, project.package_json, owned, project.config_files,
+    return detect_project_technologies(project.dir, project.package_json, owned, project.config_files,
                                        project.index_html);
 }
 
@@ -76,10 +73,10 @@ TEST(NodeTechnologies, DeclarationsFilesAndTheirEvidence) {
          {"javascript language: vite.config.js", "typescript language: src/main.ts",
           "vite build-tool: config:vite.config.js"}},
         {"upper-case extensions count, as written",
-         {"", declaring({}), {"LEGACY.JS", "types/x.d.ts", "a.MTS", "notes.md"}},
+         {"", declaring({}), {"LEGACY.JS", "a.MTS", "notes.md", "types/x.d.ts"}},
          {"javascript language: LEGACY.JS", "typescript language: a.MTS | types/x.d.ts"}},
         {"config files beside the package.json",
-         {"web", declaring({}), {}, {}, false, {"web/tsconfig.json", "web/jsconfig.json", "tsconfig.json"}},
+         {"web", declaring({}), {}, {"web/jsconfig.json", "web/tsconfig.json"}},
          {"javascript language: web/jsconfig.json", "typescript language: web/tsconfig.json"}},
         {"index.html without vite", {"", declaring({{"react", "18"}}), {}, {}, true},
          {"react ui: dependencies:react@18"}},
@@ -124,8 +121,9 @@ TEST(NodeTechnologies, LanguageSummary) {
     EXPECT_FALSE(summary.has_typescript);
 
     // The summary keeps 32 strings, TypeScript first; the technologies keep all.
-    project.owned = {"z.js"};
+    project.owned = {};
     for (int i = 0; i < 40; ++i) project.owned.push_back("src/f" + std::to_string(100 + i) + ".ts");
+    project.owned.push_back("z.js");
     const ProjectTechnologies found = detect(project);
     EXPECT_EQ(found.language.evidence.size(), kLanguageSummaryEvidence);
     EXPECT_EQ(found.language.evidence.back(), "src/f131.ts");
