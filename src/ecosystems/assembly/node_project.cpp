@@ -16,6 +16,10 @@ Evidence node_evidence(std::string_view text, std::string_view manifest_path) {
     };
     constexpr std::string_view config = "config:";
     constexpr std::string_view marker = "marker:";
+    // Every prefixed form holds a ":"; the many source paths mostly do not.
+    if (text.find(':') == std::string_view::npos) {
+        return at(EvidenceKind::marker_file, text.find_first_of("/.") != std::string_view::npos ? text : manifest_path);
+    }
     if (text.starts_with(config)) return at(EvidenceKind::marker_file, text.substr(config.size()));
     if (text.starts_with(marker)) return at(EvidenceKind::marker_file, text.substr(marker.size()));
     if (text.starts_with("script:")) return at(EvidenceKind::build_script, manifest_path);

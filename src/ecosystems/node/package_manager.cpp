@@ -105,13 +105,14 @@ const PackageManagerDecision* NodePackageManagers::field_decision(std::string_vi
     std::vector<std::string_view> undecided;
     const PackageManagerDecision* decision = nullptr;
     for (auto length = holders.rbegin(); length != holders.rend(); ++length) {
-        const auto record = package_json_by_dir_.find(dir.substr(0, *length));
-        if (record == package_json_by_dir_.end()) continue;
-        const std::string_view holder = record->first;
-        if (const auto known = fields_.find(holder); known != fields_.end()) {
+        // A directory answered before needs no look at its record.
+        if (const auto known = fields_.find(dir.substr(0, *length)); known != fields_.end()) {
             decision = known->second;
             break;
         }
+        const auto record = package_json_by_dir_.find(dir.substr(0, *length));
+        if (record == package_json_by_dir_.end()) continue;
+        const std::string_view holder = record->first;
         if (record->second.package_manager) {
             auto own = decision_from_field(*record->second.package_manager,
                                            join_repository_path(holder, "package.json"));

@@ -78,7 +78,7 @@ TEST(NodeEvidence, RulesInOrder) {
     const std::vector<std::string_view> strings{"config:web/vite.config.ts", "marker:web/index.html", "script:build",
                         "devDependencies:vite@^5.0.0", "optionalDependencies:a@1", "dependencies:next@14",
                         "dependency:typescript", "web/src/main.tsx", "qualification:standalone",
-                        "tsconfig.json", "dependencies:config:x@1"};
+                        "tsconfig.json", "dependencies:config:x@1", "Procfile"};
     EXPECT_EQ(describe(build_evidence_list(strings, "web/package.json")),
               (Texts{"marker-file web/vite.config.ts config:web/vite.config.ts",
                      "marker-file web/index.html marker:web/index.html", "build-script web/package.json script:build",
@@ -89,7 +89,8 @@ TEST(NodeEvidence, RulesInOrder) {
                      "marker-file web/src/main.tsx web/src/main.tsx",
                      "marker-file web/package.json qualification:standalone",
                      "marker-file tsconfig.json tsconfig.json",
-                     "dependency-declared web/package.json dependencies:config:x@1"}));
+                     "dependency-declared web/package.json dependencies:config:x@1",
+                     "marker-file web/package.json Procfile"}));
 }
 
 TEST(NodeAssembly, WhichProjectsMakeApplications) {
