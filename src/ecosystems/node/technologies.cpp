@@ -98,14 +98,24 @@ NodeLanguageSummary language_summary(const std::vector<std::string_view>& typesc
 
 }  // namespace
 
-std::optional<std::string> find_node_dependency(const PackageJson& package_json, std::string_view package) {
-    for (const auto& [section, entries] : dependency_sections(package_json)) {
-        for (const auto& [key, version] : *entries) {
-            if (!ascii_iequal(key, package)) continue;
-            std::string evidence(section);
-            evidence.append(":").append(key).append("@").append(version);
-            return evidence;
-        }
+NodeDeclarations list_node_declarations(const PackageJson& package_json) {
+    NodeDeclarations declarations;
+    const auto sections = dependency_sections(package_json);
+    std::size_t count = 0;
+    for (const auto& [section, entries] : sections) count += entries->size();
+    declarations.reserve(count);
+    for (const auto& [section, entries] : sections) {
+        for (const auto& [key, version] : *entries) declarations.push_back({section, key, version});
+    }
+    return declarations;
+}
+
+std::optional<std::string> find_node_dependency(const NodeDeclarations& declarations, std::string_view package) {
+    for (const NodeDeclaration& declaration : declarations) {
+        if (!ascii_iequal(declaration.key, package)) continue;
+        std::string evidence(declaration.section);
+        evidence.append(":").append(declaration.key).append("@").append(declaration.version);
+        return evidence;
     }
     return std::nullopt;
 }
@@ -121,21 +131,21 @@ void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view n
     entry->second.second.push_back(technologies.texts.keep(std::move(evidence)));
 }
 
-void detect_tanstack_start(const PackageJson& package_json, NodeTechnologyMap& technologies) {
+void detect_tanstack_start(const NodeDeclarations& declarations, NodeTechnologyMap& technologies) {
     for (const std::string_view package : kTanstackStartPackages) {
-        if (auto evidence = find_node_dependency(package_json, package)) {
+        if (auto evidence = find_node_dependency(declarations, package)) {
             add_technology_evidence(technologies, "tanstack-start", NodeTechnologyKind::framework, std::move(*evidence));
         }
     }
 }
 
-void detect_node_meta_frameworks(const PackageJson& package_json, NodeTechnologyMap& technologies) {
+void detect_node_meta_frameworks(const NodeDeclarations& declarations, NodeTechnologyMap& technologies) {
     for (const Declaration& framework : kMetaFrameworks) {
-        if (auto evidence = find_node_dependency(package_json, framework.package)) {
+        if (auto evidence = find_node_dependency(declarations, framework.package)) {
             add_technology_evidence(technologies, framework.technology, NodeTechnologyKind::framework, std::move(*evidence));
         }
     }
-    detect_tanstack_start(package_json, technologies);
+    detect_tanstack_start(declarations, technologies);
 }
 
 std::vector<std::string> collect_vite_configs(const std::vector<std::string>& config_files) {
@@ -152,6 +162,7 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
                                                 const std::vector<std::string>& config_files,
                                                 bool has_index_html) {
     ProjectTechnologies found;
+    const NodeDeclarations declarations = list_node_declarations(package_json);
 
     NodeTechnologyMap technologies;
     std::vector<std::string_view> typescript;
@@ -172,11 +183,11 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
         if (name == "tsconfig.json") insert_in_order(typescript, technologies.texts.keep(path));
         if (name == "jsconfig.json") insert_in_order(javascript, technologies.texts.keep(path));
     }
-    if (find_node_dependency(package_json, "typescript")) insert_in_order(typescript, "dependency:typescript");
+    if (find_node_dependency(declarations, "typescript")) insert_in_order(typescript, "dependency:typescript");
 
-    detect_node_meta_frameworks(package_json, technologies);
+    detect_node_meta_frameworks(declarations, technologies);
     for (const std::string_view library : kUiLibraries) {
-        if (auto evidence = find_node_dependency(package_json, library)) {
+        if (auto evidence = find_node_dependency(declarations, library)) {
             add_technology_evidence(technologies, library, NodeTechnologyKind::ui, std::move(*evidence));
         }
     }
@@ -185,7 +196,7 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
     if (!javascript.empty()) technologies.entries["javascript"] = {NodeTechnologyKind::language, std::move(javascript)};
 
     NodeViteSummary& vite = found.vite;
-    if (auto evidence = find_node_dependency(package_json, "vite")) {
+    if (auto evidence = find_node_dependency(declarations, "vite")) {
         vite.declared = true;
         add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool, std::move(*evidence));
     }
@@ -203,7 +214,7 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
 
     NodeInertiaSummary& inertia = found.inertia;
     for (const InertiaPackage& row : kInertiaPackages) {
-        auto evidence = find_node_dependency(package_json, row.package);
+        auto evidence = find_node_dependency(declarations, row.package);
         if (!evidence) continue;
         inertia.packages.emplace_back(row.package);
         if (row.adapter.empty()) {

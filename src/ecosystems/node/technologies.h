@@ -114,10 +114,22 @@ inline constexpr std::size_t kLanguageSummaryEvidence = 32;
                                                               const std::vector<std::string>& config_files,
                                                               bool has_index_html);
 
-// The evidence string of the first declaration of `package` in
-// "dependencies", "devDependencies", then "optionalDependencies" (keys in
-// bytewise order, ASCII letter case ignored), or nothing.
-[[nodiscard]] std::optional<std::string> find_node_dependency(const PackageJson& package_json,
+// The declarations of a record in the order they are looked up:
+// "dependencies", "devDependencies", then "optionalDependencies", keys in
+// bytewise order. Views of the record's texts, in one array: a project asks
+// about some twenty packages, and each question then scans it rather than
+// three trees.
+struct NodeDeclaration {
+    std::string_view section;
+    std::string_view key;
+    std::string_view version;
+};
+using NodeDeclarations = std::vector<NodeDeclaration>;
+[[nodiscard]] NodeDeclarations list_node_declarations(const PackageJson& package_json);
+
+// The evidence string of the first declaration of `package` (ASCII letter
+// case ignored), or nothing.
+[[nodiscard]] std::optional<std::string> find_node_dependency(const NodeDeclarations& declarations,
                                                               std::string_view package);
 
 // Technology name -> (kind, evidence), names in bytewise order; the evidence
@@ -134,10 +146,10 @@ void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view n
                              std::string evidence);
 
 // The meta-frameworks declared by the record, TanStack Start included.
-void detect_node_meta_frameworks(const PackageJson& package_json, NodeTechnologyMap& technologies);
+void detect_node_meta_frameworks(const NodeDeclarations& declarations, NodeTechnologyMap& technologies);
 
 // "tanstack-start", with the evidence of each of its packages declared.
-void detect_tanstack_start(const PackageJson& package_json, NodeTechnologyMap& technologies);
+void detect_tanstack_start(const NodeDeclarations& declarations, NodeTechnologyMap& technologies);
 
 // The configuration files named "vite.config.*", in their order.
 [[nodiscard]] std::vector<std::string> collect_vite_configs(const std::vector<std::string>& config_files);
