@@ -20,8 +20,16 @@ std::vector<Application> assemble_applications(std::vector<PythonAppRecord> pyth
     for (std::size_t i = 0; i < applications.size(); ++i) python_by_dir.emplace(applications[i].application_dir, i);
     for (const NodeProjectRecord& project : node_findings.projects) {
         const auto joined = python_by_dir.find(project.dir);
-        merge_node_project(applications, joined == python_by_dir.end() ? nullptr : &applications[joined->second],
-                           project);
+        Application* target = joined == python_by_dir.end() ? nullptr : &applications[joined->second];
+        // An application that ends without a primary technology is dropped
+        // below; a project that brings none to one that has none would only
+        // dress up what is dropped, and in a large repository of libraries
+        // that is most of the assembly's work.
+        if (target != nullptr && !has_primary_technology(target->technologies) &&
+            !node_project_makes_application(project)) {
+            continue;
+        }
+        merge_node_project(applications, target, project);
     }
     settle_application_list(applications);
     return applications;

@@ -39,6 +39,10 @@ namespace vossik {
 void merge_node_project(std::vector<Application>& applications, Application* target,
                         const NodeProjectRecord& project);
 
+// Whether a Node project brings a primary technology of its own: a
+// meta-framework, or Vite as a standalone application.
+bool node_project_makes_application(const NodeProjectRecord& project);
+
 // One evidence record per Node evidence string, in their order: config and
 // marker paths as marker files, declarations as "dependency-declared" at the
 // package.json, other paths as marker files at themselves.

@@ -91,6 +91,11 @@ const NodeTechnology* find_node_technology(const std::vector<NodeTechnology>& te
     return found == technologies.end() ? nullptr : &*found;
 }
 
+bool has_node_framework(const NodeProjectRecord& project) {
+    return std::any_of(project.technologies.begin(), project.technologies.end(),
+                       [](const NodeTechnology& technology) { return technology.kind == NodeTechnologyKind::framework; });
+}
+
 }  // namespace
 
 std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& evidence,
@@ -101,14 +106,16 @@ std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& e
     return built;
 }
 
+bool node_project_makes_application(const NodeProjectRecord& project) {
+    return has_node_framework(project) || project.vite.standalone;
+}
+
 void merge_node_project(std::vector<Application>& applications, Application* joined,
                         const NodeProjectRecord& project) {
-    const bool has_framework =
-        std::any_of(project.technologies.begin(), project.technologies.end(),
-                    [](const NodeTechnology& technology) { return technology.kind == NodeTechnologyKind::framework; });
+    const bool has_framework = has_node_framework(project);
     // A project without a framework of its own still describes the
     // application of its directory, but does not make one.
-    const bool makes_application = has_framework || project.vite.standalone;
+    const bool makes_application = node_project_makes_application(project);
     if (joined == nullptr) {
         if (!makes_application) return;
         Application created;

@@ -20,10 +20,30 @@ bool covered_by_pyproject(const DirectoryIndex& pyprojects, std::string_view dir
     return !along.empty() && (along.back() > 0 || root_as_empty(dir).empty());
 }
 
-bool has_python_file(const FileSet& files) {
-    for (const auto& entry : files.inventory)
-        if (entry.path.size() >= 3 && entry.path.ends_with(".py")) return true;
-    return false;
+// The directories holding each manifest name, and whether any Python source
+// exists, in one pass over the inventory: a repository of many packages
+// would otherwise be read once per name.
+struct ManifestHolders {
+    std::vector<std::string_view> pyproject;
+    std::vector<std::string_view> other;  // requirements.txt, Pipfile, setup.py
+    bool python_file = false;
+};
+
+ManifestHolders find_manifest_holders(const FileSet& files) {
+    ManifestHolders holders;
+    for (const auto& entry : files.inventory) {
+        const std::string_view path = entry.path;
+        if (path.ends_with(".py")) holders.python_file = true;
+        const std::string_view name = base_name(path);
+        std::vector<std::string_view>* list = nullptr;
+        if (name == "pyproject.toml") {
+            list = &holders.pyproject;
+        } else if (name == "requirements.txt" || name == "Pipfile" || name == "setup.py") {
+            list = &holders.other;
+        }
+        if (list != nullptr) list->push_back(parent_path(path));
+    }
+    return holders;
 }
 
 }  // namespace
@@ -32,13 +52,12 @@ std::vector<PythonCandidate> find_python_candidates(const FileSet& files,
                                                     const std::optional<std::string>& application_dir,
                                                     std::string_view scan_origin,
                                                     const std::optional<std::string>& entrypoint) {
-    const std::vector<std::string> pyproject_list = file_set_find_by_name(files, "pyproject.toml");
-    DirectorySet directories(pyproject_list.begin(), pyproject_list.end());
+    const ManifestHolders holders = find_manifest_holders(files);
+    DirectorySet directories(holders.pyproject.begin(), holders.pyproject.end());
     const DirectoryIndex& pyprojects = file_set_holders_of(files, "pyproject.toml");
-    for (const std::string_view name : {"requirements.txt", "Pipfile", "setup.py"})
-        for (std::string& dir : file_set_find_by_name(files, name))
-            if (!covered_by_pyproject(pyprojects, dir)) directories.insert(std::move(dir));
-    if (directories.empty() && has_python_file(files)) directories.insert(std::string());
+    for (const std::string_view dir : holders.other)
+        if (!covered_by_pyproject(pyprojects, dir)) directories.emplace(dir);
+    if (directories.empty() && holders.python_file) directories.insert(std::string());
 
     std::vector<PythonCandidate> candidates;
     for (const std::string& dir : directories) {
