@@ -72,6 +72,38 @@ bool take_as_text(std::string& bytes) {
     return true;
 }
 
+// Whether `path` sorts bytewise before `dir` followed by the byte `next`.
+bool sorts_before(std::string_view path, std::string_view dir, char next) {
+    const int head = path.substr(0, dir.size()).compare(dir);
+    if (head != 0) return head < 0;
+    return path.size() == dir.size() ||
+           static_cast<unsigned char>(path[dir.size()]) < static_cast<unsigned char>(next);
+}
+
+// Builds, in one pass over the inventory, the holder index of each of
+// `names` not built yet. The caller holds `holders_mutex`.
+void build_holders(const FileSet& files, std::initializer_list<std::string_view> names) {
+    std::vector<std::pair<std::string_view, DirectoryIndex>> missing;
+    for (const std::string_view name : names) {
+        const bool known = files.holders_by_name.contains(name) ||
+                           std::any_of(missing.begin(), missing.end(), [&](const auto& built) { return built.first == name; });
+        if (!known) missing.emplace_back(name, DirectoryIndex{});
+    }
+    if (missing.empty()) return;
+    for (const auto& [path, size] : files.inventory) {
+        for (auto& [name, holders] : missing) {
+            // The inline test first: nearly every path fails it at its last
+            // byte, and the call is then not made.
+            std::string_view dir;
+            if (is_named(path, name) && fd::dir_of_named_file(path, name, dir)) {
+                holders.insert(dir);
+                break;
+            }
+        }
+    }
+    for (auto& [name, holders] : missing) files.holders_by_name.emplace(std::string(name), std::move(holders));
+}
+
 }  // namespace
 
 std::optional<std::string> file_set_read(FileSet& files, std::string_view path) {
@@ -105,28 +137,30 @@ std::vector<std::string> file_set_find_by_name(const FileSet& files, std::string
     return dirs;
 }
 
+void file_set_index_holders(const FileSet& files, std::initializer_list<std::string_view> names) {
+    const std::lock_guard lock(files.holders_mutex);
+    build_holders(files, names);
+}
+
 const DirectoryIndex& file_set_holders_of(const FileSet& files, std::string_view name) {
     const std::lock_guard lock(files.holders_mutex);
-    if (const auto found = files.holders_by_name.find(name); found != files.holders_by_name.end()) {
-        return found->second;
-    }
-    DirectoryIndex holders;
-    for (const auto& [path, size] : files.inventory) {
-        std::string_view dir;
-        if (fd::dir_of_named_file(path, name, dir)) holders.insert(dir);
-    }
-    return files.holders_by_name.emplace(std::string(name), std::move(holders)).first->second;
+    build_holders(files, {name});
+    return files.holders_by_name.find(name)->second;
 }
 
 InventorySlice file_set_entries_under(const FileSet& files, std::string_view dir) {
     if (dir.empty()) return {files.inventory.begin(), files.inventory.end()};
     // Every path beginning with "dir/" sorts from "dir/" up to, not including,
-    // "dir0" ("0" being the byte after "/").
-    std::string prefix(dir);
-    prefix.push_back('/');
-    std::string past(dir);
-    past.push_back('/' + 1);
-    return {files.inventory.lower_bound(prefix), files.inventory.lower_bound(past)};
+    // "dir0" ("0" being the byte after "/"). Both bounds are found without
+    // building either text, the second among the paths after the first.
+    const auto first = std::partition_point(files.inventory.begin(), files.inventory.end(),
+                                            [&](const auto& item) { return sorts_before(item.path, dir, '/'); });
+    return {first, file_set_past_directory(first, files.inventory.end(), dir)};
+}
+
+InventoryMap::const_iterator file_set_past_directory(InventoryMap::const_iterator from,
+                                                     InventoryMap::const_iterator last, std::string_view dir) {
+    return std::partition_point(from, last, [&](const auto& item) { return sorts_before(item.path, dir, '/' + 1); });
 }
 
 std::vector<std::string> file_set_script_hint_matches(const FileSet& files, std::string_view dir) {

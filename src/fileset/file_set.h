@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -123,9 +124,46 @@ std::vector<std::string> file_set_find_by_name(const FileSet& files, std::string
 // once per name and call; the reference stays valid as long as `files`.
 const DirectoryIndex& file_set_holders_of(const FileSet& files, std::string_view name);
 
+// Builds the indexes of `file_set_holders_of` for several names in one pass
+// over the inventory, for callers that will ask about each of them.
+void file_set_index_holders(const FileSet& files, std::initializer_list<std::string_view> names);
+
 // With the empty directory every inventory path; otherwise those beginning
 // with `dir` + "/".
 InventorySlice file_set_entries_under(const FileSet& files, std::string_view dir);
+
+// The first inventory entry from `from` (before `last`) that sorts after
+// every path below the non-empty `dir`; with `from` inside or just before
+// that directory's entries, the end of them. Steps over a subdirectory
+// without searching the whole inventory again.
+InventoryMap::const_iterator file_set_past_directory(InventoryMap::const_iterator from,
+                                                     InventoryMap::const_iterator last, std::string_view dir);
+
+// Calls `on_file(path, name)` for each file directly in `dir` (the root as
+// "") and `on_subdirectory(path, entries)` once for each directory directly
+// in it, with the inventory entries below that directory, in path order. Whatever lies below a subdirectory is stepped over, so the
+// cost follows the number of direct entries, not the size of the tree.
+template <class OnFile, class OnSubdirectory>
+void file_set_for_each_child(const FileSet& files, std::string_view dir, OnFile on_file,
+                             OnSubdirectory on_subdirectory) {
+    const InventorySlice slice = file_set_entries_under(files, dir);
+    const std::size_t prefix = dir.empty() ? 0 : dir.size() + 1;
+    auto it = slice.begin();
+    while (it != slice.end()) {
+        const std::string_view path = it->path;
+        const std::string_view name = path.substr(prefix);
+        const std::size_t slash = name.find('/');
+        if (slash == std::string_view::npos) {
+            on_file(path, name);
+            ++it;
+        } else {
+            const std::string_view subdirectory = path.substr(0, prefix + slash);
+            const InventorySlice below{it, file_set_past_directory(it, slice.end(), subdirectory)};
+            on_subdirectory(subdirectory, below);
+            it = below.end();
+        }
+    }
+}
 
 // Inventory mode with script discovery on: the source files below `dir` that
 // a script pattern matches, ordered by pattern, then path.

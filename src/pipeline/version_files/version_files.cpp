@@ -15,6 +15,15 @@ namespace vossik {
 namespace {
 
 constexpr std::string_view kToolVersionsFile = ".tool-versions";
+constexpr std::string_view kNodeVersionFile = ".node-version";
+constexpr std::string_view kNvmrcFile = ".nvmrc";
+constexpr std::string_view kPythonVersionFile = ".python-version";
+
+// The version files of both ecosystems are looked up for every application;
+// their holders are found in one pass over the inventory, not one per name.
+void index_version_file_holders(const FileSet& files) {
+    file_set_index_holders(files, {kNodeVersionFile, kNvmrcFile, kToolVersionsFile, kPythonVersionFile});
+}
 
 // The tokens of one line (without its line end), after cutting at "#".
 std::vector<std::string_view> line_tokens(std::string_view line) {
@@ -119,15 +128,17 @@ std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_
 }
 
 std::vector<VersionPin> node_version_pins(FileSet& files, std::string_view app_dir) {
-    std::vector<VersionPin> pins = read_version_file_pins(files, app_dir, ".node-version");
-    append(pins, read_version_file_pins(files, app_dir, ".nvmrc"));
+    index_version_file_holders(files);
+    std::vector<VersionPin> pins = read_version_file_pins(files, app_dir, kNodeVersionFile);
+    append(pins, read_version_file_pins(files, app_dir, kNvmrcFile));
     append(pins, tool_versions_pins(files, app_dir, {"node", "nodejs"}));
     sort_and_dedup(pins);
     return pins;
 }
 
 std::vector<VersionPin> python_version_pins(FileSet& files, std::string_view app_dir) {
-    std::vector<VersionPin> pins = read_version_file_pins(files, app_dir, ".python-version");
+    index_version_file_holders(files);
+    std::vector<VersionPin> pins = read_version_file_pins(files, app_dir, kPythonVersionFile);
     append(pins, tool_versions_pins(files, app_dir, {"python"}));
     sort_and_dedup(pins);
     return pins;

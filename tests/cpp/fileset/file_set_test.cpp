@@ -181,6 +181,32 @@ TEST(Lookups, EntriesUnderAndFindByName) {
     EXPECT_EQ(file_set_find_by_name(*files, "package.json"), (std::vector<std::string>{"", "a-b", "b"}));
 }
 
+// Names holding bytes below "/" sort a subdirectory's files apart from the
+// files beside it: each subdirectory is still visited once, with all of its
+// entries, and the files directly in the directory are all seen.
+TEST(Lookups, ChildrenStepOverSubdirectories) {
+    auto files = inventory_set({"a/b-c/x", "a/b.py", "a/b/x", "a/b/y/z", "a/b0", "a/c", "a-b/x", "a0", "ab/x"});
+    std::vector<std::string> seen;
+    file_set_for_each_child(
+        *files, "a",
+        [&](std::string_view path, std::string_view name) {
+            seen.push_back("file " + std::string(path) + " " + std::string(name));
+        },
+        [&](std::string_view path, const InventorySlice& below) {
+            std::string line = "dir " + std::string(path);
+            for (const auto& [entry, size] : below) line += " " + std::string(entry);
+            seen.push_back(line);
+        });
+    EXPECT_EQ(seen, (std::vector<std::string>{"dir a/b-c a/b-c/x", "file a/b.py b.py", "dir a/b a/b/x a/b/y/z",
+                                              "file a/b0 b0", "file a/c c"}));
+
+    std::vector<std::string> at_root;
+    file_set_for_each_child(
+        *files, "", [&](std::string_view path, std::string_view) { at_root.emplace_back(path); },
+        [&](std::string_view path, const InventorySlice&) { at_root.emplace_back(std::string(path) + "/"); });
+    EXPECT_EQ(at_root, (std::vector<std::string>{"a-b/", "a/", "a0", "ab/"}));
+}
+
 TEST(Lookups, ScriptHintMatchesArePatternMajor) {
     auto files = inventory_set({"app/main.py", "app/api/main.py", "app/server.py", "app/server.txt",
                                 "other/main.py"});

@@ -34,11 +34,12 @@ ManifestHolders find_manifest_holders(const FileSet& files) {
     for (const auto& entry : files.inventory) {
         const std::string_view path = entry.path;
         if (path.ends_with(".py")) holders.python_file = true;
-        const std::string_view name = base_name(path);
+        // Compared from the end, where most paths differ at once, without
+        // finding where each name begins.
         std::vector<std::string_view>* list = nullptr;
-        if (name == "pyproject.toml") {
+        if (is_named(path, "pyproject.toml")) {
             list = &holders.pyproject;
-        } else if (name == "requirements.txt" || name == "Pipfile" || name == "setup.py") {
+        } else if (is_named(path, "requirements.txt") || is_named(path, "Pipfile") || is_named(path, "setup.py")) {
             list = &holders.other;
         }
         if (list != nullptr) list->push_back(parent_path(path));
@@ -54,7 +55,11 @@ std::vector<PythonCandidate> find_python_candidates(const FileSet& files,
                                                     const std::optional<std::string>& entrypoint) {
     const ManifestHolders holders = find_manifest_holders(files);
     DirectorySet directories(holders.pyproject.begin(), holders.pyproject.end());
-    const DirectoryIndex& pyprojects = file_set_holders_of(files, "pyproject.toml");
+    // The pass above found every pyproject.toml already.
+    DirectoryIndex pyprojects;
+    if (!holders.other.empty()) {
+        for (const std::string_view dir : holders.pyproject) pyprojects.insert(dir);
+    }
     for (const std::string_view dir : holders.other)
         if (!covered_by_pyproject(pyprojects, dir)) directories.emplace(dir);
     if (directories.empty() && holders.python_file) directories.insert(std::string());

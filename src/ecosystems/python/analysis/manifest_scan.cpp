@@ -7,31 +7,6 @@
 #include "ecosystems/python/sources/dependency_sources.h"
 
 namespace vossik {
-namespace {
-
-// Calls `visit(path, name)` for each file directly in `directory`, in path
-// order. Whole subdirectories are stepped over, so the cost follows the
-// number of direct entries, not the size of the tree below.
-template <class Visit>
-void for_each_file_in(const FileSet& files, std::string_view directory, Visit visit) {
-    const InventorySlice slice = file_set_entries_under(files, directory);
-    const std::size_t prefix = directory.empty() ? 0 : directory.size() + 1;
-    auto it = slice.begin();
-    while (it != slice.end()) {
-        const std::string_view path = it->path;
-        const std::string_view name = path.substr(prefix);
-        const std::size_t slash = name.find('/');
-        if (slash == std::string_view::npos) {
-            visit(path, name);
-            ++it;
-        } else {
-            it = file_set_entries_under(files, path.substr(0, prefix + slash)).end();
-        }
-    }
-}
-
-}  // namespace
-
 PythonManifestScan collect_python_manifests(FileSet& files, std::string_view directory) {
     directory = root_as_empty(directory);
     PythonManifestScan scan;
@@ -51,13 +26,20 @@ PythonManifestScan collect_python_manifests(FileSet& files, std::string_view dir
         scan.requirement_files.emplace_back(path);
     };
     std::vector<std::string> scripts;
-    for_each_file_in(files, directory, [&](std::string_view path, std::string_view name) {
-        if (name.starts_with("requirements") && name.ends_with(".txt")) add_requirements(path);
-        if (name.size() >= 3 && name.ends_with(".py")) scripts.emplace_back(path);
-    });
-    for_each_file_in(files, join_repository_path(directory, "requirements"), [&](std::string_view path, std::string_view name) {
-        if (name.ends_with(".txt")) add_requirements(path);
-    });
+    const auto no_subdirectory = [](std::string_view, const InventorySlice&) {};
+    file_set_for_each_child(
+        files, directory,
+        [&](std::string_view path, std::string_view name) {
+            if (name.starts_with("requirements") && name.ends_with(".txt")) add_requirements(path);
+            if (name.size() >= 3 && name.ends_with(".py")) scripts.emplace_back(path);
+        },
+        no_subdirectory);
+    file_set_for_each_child(
+        files, join_repository_path(directory, "requirements"),
+        [&](std::string_view path, std::string_view name) {
+            if (name.ends_with(".txt")) add_requirements(path);
+        },
+        no_subdirectory);
     for (std::string& path : scripts) {
         const std::optional<std::string> text = file_set_read(files, path);
         if (!text || !has_inline_script_marker(*text)) continue;

@@ -22,12 +22,15 @@ constexpr std::string_view kInitFile = "__init__.py";
 std::vector<std::string> packages_in(const FileSet& files, std::string_view dir) {
     const std::size_t prefix = dir.empty() ? 0 : dir.size() + 1;
     std::vector<std::string> packages;
-    for (const auto& [path, size] : file_set_entries_under(files, dir)) {
-        const std::string_view rest = std::string_view(path).substr(prefix);
-        const std::size_t slash = rest.find('/');
-        if (slash == std::string_view::npos || slash == 0 || rest.substr(slash + 1) != kInitFile) continue;
-        packages.emplace_back(rest.substr(0, slash));
-    }
+    std::string init_path;
+    file_set_for_each_child(
+        files, dir, [](std::string_view, std::string_view) {},
+        [&](std::string_view subdirectory, const InventorySlice& below) {
+            init_path.assign(subdirectory).append("/").append(kInitFile);
+            const auto found = std::lower_bound(below.begin(), below.end(), init_path,
+                                                [](const auto& item, std::string_view path) { return item.path < path; });
+            if (found != below.end() && found->path == init_path) packages.emplace_back(subdirectory.substr(prefix));
+        });
     // Paths order "a-b/..." before "a/...", names order "a" first.
     std::sort(packages.begin(), packages.end());
     return packages;
