@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,7 +56,18 @@ public:
 
     // A copy of `text` that lives as long as the map, for a value that views
     // text (tests and other small builders).
-    std::string_view keep(std::string_view text) { return owned_.emplace_back(text); }
+    std::string_view keep(std::string_view text) {
+        if (text.empty()) return {};
+        if (blocks_.empty() || blocks_.back().size - blocks_.back().used < text.size()) {
+            const std::size_t size = std::max(kBlockBytes, text.size());
+            blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(size), size, 0});
+        }
+        Block& block = blocks_.back();
+        char* const start = block.bytes.get() + block.used;
+        std::copy(text.begin(), text.end(), start);
+        block.used += text.size();
+        return {start, text.size()};
+    }
 
     [[nodiscard]] const_iterator begin() const { return items_.begin(); }
     [[nodiscard]] const_iterator end() const { return items_.end(); }
@@ -81,9 +92,18 @@ private:
     static bool item_less(const Item& item, std::string_view path) { return item.path < path; }
     static bool item_order(const Item& a, const Item& b) { return a.path < b.path; }
 
+    // The copied texts, packed into blocks that never move: a walk of a
+    // million files then makes a few dozen allocations for its paths, not
+    // one per path, and frees them as quickly.
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::size_t used = 0;
+    };
+
     std::vector<Item> items_;
-    // Never moves its elements, so views of them stay valid.
-    std::deque<std::string> owned_;
+    std::vector<Block> blocks_;
 };
 
 }  // namespace vossik
