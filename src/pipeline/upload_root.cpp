@@ -76,28 +76,12 @@ struct Acceptance {
 void try_uv_members(const std::vector<std::string>& candidates, const UvWorkspace& uv, glob::TestBudget& budget,
                     Acceptance& acceptance) {
     if (!uv.members || candidates.empty()) return;
-    std::size_t candidate_bytes = 0;
-    for (const std::string& candidate : candidates) candidate_bytes += candidate.size();
-    // Each glob is matched against every candidate: true for those it
-    // matches. Once the budget is spent, every later glob is left untried.
-    const auto match = [&](const std::string& text, std::vector<bool>& matched) {
-        if (!acceptance.untested.empty() ||
-            !glob::spend(budget, glob::glob_test_cost(text.size(), candidates.size(), candidate_bytes))) {
-            acceptance.untested.push_back(text);
-            return;
+    MemberGlobMatcher matcher(std::vector<std::string_view>(candidates.begin(), candidates.end()), {},
+                              uv.exclude.value_or(std::vector<std::string>{}), budget);
+    for (const std::string& member : *uv.members) {
+        if (matcher.cut() || !matcher.select(member, [&](std::string_view) { acceptance.accepted = true; })) {
+            acceptance.untested.push_back(member);
         }
-        const std::optional<glob::Glob> compiled = compile_member_glob(text);
-        if (!compiled) return;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (!matched[i] && glob::glob_matches(*compiled, candidates[i])) matched[i] = true;
-        }
-    };
-    std::vector<bool> excluded(candidates.size(), false);
-    for (const std::string& exclude : uv.exclude.value_or(std::vector<std::string>{})) match(exclude, excluded);
-    std::vector<bool> selected(candidates.size(), false);
-    for (const std::string& member : *uv.members) match(member, selected);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (selected[i] && !excluded[i]) acceptance.accepted = true;
     }
 }
 

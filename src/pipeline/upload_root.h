@@ -2,8 +2,9 @@
 // that accepts it as a member, with the way up and the way back down.
 //
 // The climb reads a few manifests of the scan root's ancestors straight from
-// disk, outside the inventory. It is lenient and silent: a file that is
-// missing, too large, not text or not parsable counts as absent.
+// disk, outside the inventory. It is lenient: a file that is missing, too
+// large, not text or not parsable counts as absent without a word. Only
+// globs left untried for want of matching budget are reported.
 #pragma once
 
 #include <cstddef>

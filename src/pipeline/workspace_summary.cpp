@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 
 #include "base/repo_path.h"
 #include "diagnostics/diagnostics.h"
@@ -14,21 +13,20 @@
 namespace vossik {
 namespace {
 
-// A directory of the inventory as the uv members see it: hidden ones (a
-// component beginning with ".") are never members.
-struct InventoryDirectory {
-    std::string_view path;
-    bool hidden = false;
+// Every directory that holds an inventory path, at any depth, except the top,
+// once each, and which of them are hidden (a component beginning with "."):
+// those are never uv members. Paths come in bytewise order and a directory's
+// contents are one run of them, so the directories of a path that the path
+// before it did not have are exactly those ending at or after the first byte
+// where the two differ: no directory is looked up, and a path of thousands of
+// components costs time in proportion to its length.
+struct InventoryDirectories {
+    std::vector<std::string_view> paths;
+    std::vector<bool> hidden;
 };
 
-// Every directory that holds an inventory path, at any depth, except the top,
-// once each. Paths come in bytewise order and a directory's contents are one
-// run of them, so the directories of a path that the path before it did not
-// have are exactly those ending at or after the first byte where the two
-// differ: no directory is looked up, and a path of thousands of components
-// costs time in proportion to its length.
-std::vector<InventoryDirectory> inventory_directories(const FileSet& files) {
-    std::vector<InventoryDirectory> directories;
+InventoryDirectories inventory_directories(const FileSet& files) {
+    InventoryDirectories directories;
     std::string_view previous;
     for (const auto& [path, size] : files.inventory) {
         const std::size_t shared =
@@ -39,7 +37,10 @@ std::vector<InventoryDirectory> inventory_directories(const FileSet& files) {
         for (std::size_t i = 0; i < path.size(); ++i) {
             if (i == component && path[i] == '.') hidden = true;
             if (path[i] != '/') continue;
-            if (i >= shared) directories.push_back({path.substr(0, i), hidden});
+            if (i >= shared) {
+                directories.paths.push_back(path.substr(0, i));
+                directories.hidden.push_back(hidden);
+            }
             component = i + 1;
         }
         previous = path;
@@ -56,59 +57,6 @@ void order_members(std::vector<std::string>& members) {
     members.erase(std::unique(members.begin(), members.end()), members.end());
 }
 
-// The uv member globs over the inventory's directories, paid from one
-// budget: each member glob and each exclude glob is tried on every
-// directory.
-class UvMemberMatcher {
-public:
-    UvMemberMatcher(const FileSet& files, const std::vector<std::string>& excludes)
-        : directories_(inventory_directories(files)) {
-        for (const InventoryDirectory& directory : directories_) directory_bytes_ += directory.path.size();
-        excluded_.assign(directories_.size(), false);
-        for (const std::string& exclude : excludes) {
-            const std::optional<glob::Glob> compiled = compile_member_glob(exclude);
-            if (!compiled) continue;
-            if (!pay_for(exclude)) return;
-            for (std::size_t i = 0; i < directories_.size(); ++i) {
-                if (!directories_[i].hidden && glob::glob_matches(*compiled, directories_[i].path)) excluded_[i] = true;
-            }
-        }
-    }
-
-    // Whether the budget ran out.
-    bool cut() const { return cut_; }
-
-    // Calls `visit` with every directory that the member glob selects: not
-    // hidden, matched, not excluded. False when the budget cannot pay.
-    template <typename Visit>
-    bool select(std::string_view member, Visit&& visit) {
-        const std::optional<glob::Glob> compiled = compile_member_glob(member);
-        if (!compiled) return true;
-        if (!pay_for(member)) return false;
-        for (std::size_t i = 0; i < directories_.size(); ++i) {
-            const InventoryDirectory& directory = directories_[i];
-            if (!directory.hidden && !excluded_[i] && glob::glob_matches(*compiled, directory.path)) {
-                visit(directory.path);
-            }
-        }
-        return true;
-    }
-
-private:
-    bool pay_for(std::string_view glob) {
-        if (!cut_ && !glob::spend(budget_, glob::glob_test_cost(glob.size(), directories_.size(), directory_bytes_))) {
-            cut_ = true;
-        }
-        return !cut_;
-    }
-
-    std::vector<InventoryDirectory> directories_;
-    std::vector<bool> excluded_;
-    std::size_t directory_bytes_ = 0;
-    glob::TestBudget budget_;
-    bool cut_ = false;
-};
-
 void summarise_uv_workspace(FileSet& files, WorkspaceSummary& summary) {
     const std::optional<std::string> text = file_set_read(files, "pyproject.toml");
     if (!text) return;
@@ -120,7 +68,10 @@ void summarise_uv_workspace(FileSet& files, WorkspaceSummary& summary) {
     if (table->members && !table->members->empty()) {
         const std::vector<std::string> holders = file_set_find_by_name(files, "pyproject.toml");
         const std::unordered_set<std::string_view> pyproject_dirs(holders.begin(), holders.end());
-        UvMemberMatcher matcher(files, table->exclude.value_or(std::vector<std::string>{}));
+        InventoryDirectories directories = inventory_directories(files);
+        glob::TestBudget budget;
+        MemberGlobMatcher matcher(std::move(directories.paths), std::move(directories.hidden),
+                                  table->exclude.value_or(std::vector<std::string>{}), budget);
         std::vector<std::string> untested;
         for (const std::string& member : *table->members) {
             bool matched = false;
@@ -178,18 +129,7 @@ void join_node_workspace(const NodeFindings& node_findings, WorkspaceSummary& su
     order_members(members);
 }
 
-std::string_view without_leading_dot_slash(std::string_view glob) {
-    while (glob.starts_with("./")) glob.remove_prefix(2);
-    return glob;
-}
-
 }  // namespace
-
-std::optional<glob::Glob> compile_member_glob(std::string_view text) {
-    auto compiled = glob::compile_glob(without_leading_dot_slash(text));
-    if (auto* found = std::get_if<glob::Glob>(&compiled)) return std::move(*found);
-    return std::nullopt;
-}
 
 bool member_glob_matches(std::string_view glob, std::string_view path) {
     const std::optional<glob::Glob> compiled = compile_member_glob(glob);
