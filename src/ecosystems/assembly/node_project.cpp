@@ -16,20 +16,20 @@ Evidence node_evidence(std::string_view text, std::string_view manifest_path) {
     };
     constexpr std::string_view config = "config:";
     constexpr std::string_view marker = "marker:";
-    // Every prefixed form holds a ":"; the many source paths mostly do not.
-    if (text.find(':') == std::string_view::npos) {
-        return at(EvidenceKind::marker_file, text.find_first_of("/.") != std::string_view::npos ? text : manifest_path);
+    // Every prefixed form holds a ":"; the many source paths mostly do not,
+    // and go straight to the path rule.
+    if (text.find(':') != std::string_view::npos) {
+        if (text.starts_with(config)) return at(EvidenceKind::marker_file, text.substr(config.size()));
+        if (text.starts_with(marker)) return at(EvidenceKind::marker_file, text.substr(marker.size()));
+        if (text.starts_with("script:")) return at(EvidenceKind::build_script, manifest_path);
+        // "devDependencies:..." and "optionalDependencies:..." contain this.
+        if (text.find("Dependencies:") != std::string_view::npos || text.starts_with("dependencies:") ||
+            text.starts_with("dependency:")) {
+            return at(EvidenceKind::dependency_declared, manifest_path);
+        }
     }
-    if (text.starts_with(config)) return at(EvidenceKind::marker_file, text.substr(config.size()));
-    if (text.starts_with(marker)) return at(EvidenceKind::marker_file, text.substr(marker.size()));
-    if (text.starts_with("script:")) return at(EvidenceKind::build_script, manifest_path);
-    // "devDependencies:..." and "optionalDependencies:..." contain this.
-    if (text.find("Dependencies:") != std::string_view::npos) return at(EvidenceKind::dependency_declared, manifest_path);
-    if (text.starts_with("dependencies:") || text.starts_with("dependency:")) {
-        return at(EvidenceKind::dependency_declared, manifest_path);
-    }
-    if (text.find_first_of("/.") != std::string_view::npos) return at(EvidenceKind::marker_file, text);
-    return at(EvidenceKind::marker_file, manifest_path);
+    // A path names its own file; a bare name stands for the manifest.
+    return at(EvidenceKind::marker_file, text.find_first_of("/.") != std::string_view::npos ? text : manifest_path);
 }
 
 // The UI libraries are published as "ui-framework"s.
