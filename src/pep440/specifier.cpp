@@ -127,7 +127,7 @@ constexpr std::array<OperatorSpelling, 8> operator_spellings{{
 
 [[nodiscard]] std::string lowered(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = detail::ascii_lower(c);
+    for (char& c : out) c = ascii_lower(c);
     return out;
 }
 

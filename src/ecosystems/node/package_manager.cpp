@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/repo_path.h"
 #include "base/white_space.h"
-#include "ecosystems/node/workspace/text.h"
 
 namespace vossik {
 namespace {

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
 #include "base/repo_path.h"
-#include "ecosystems/node/workspace/text.h"
 
 namespace vossik {
 namespace {
-
 
 struct Declaration {
     std::string_view package;

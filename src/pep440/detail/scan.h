@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "pep440/pep440.h"
 
 namespace vossik::pep440::detail {
@@ -23,9 +24,6 @@ struct Cursor {
 };
 
 [[nodiscard]] inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-[[nodiscard]] inline char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Byte length of the white-space character at `pos` (Python's notion of white
 // space, encoded in UTF-8), or 0 when there is none.

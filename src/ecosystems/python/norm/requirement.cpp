@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/white_space.h"
 
 namespace vossik {
@@ -59,7 +60,7 @@ std::string normalize_package_name(std::string_view name) {
             continue;
         }
         in_separators = false;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        out += ascii_lower(c);
     }
     while (!out.empty() && out.back() == '-') out.pop_back();
     return out;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/lines.h"
 #include "base/repo_path.h"
 #include "base/white_space.h"
@@ -61,7 +62,7 @@ std::string requirements_file_group(std::string_view normalized_path) {
     for (std::size_t i = 0; i <= name.size(); ++i) {
         if (i < name.size() && is_ascii_alnum(name[i])) {
             const char c = name[i];
-            word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            word.push_back(ascii_lower(c));
             continue;
         }
         if (is_dev_word(word)) return "group:" + std::string(normalized_path);
