@@ -245,8 +245,7 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     gitignore::IgnoreBudget budget = gitignore::ignore_budget(ignore_limits.match_work, ignore_limits.rule_memory);
     std::vector<gitignore::IgnoreFile> ignore_files;
     for (const InventoryEntry& entry : entries) {
-        // The end of the path first: most paths are no ignore file.
-        if (!entry.path.ends_with(".gitignore") || base_name(entry.path) != ".gitignore") continue;
+        if (!is_named(entry.path, ".gitignore")) continue;
         if (max_depth && fd::path_depth(entry.path) > *max_depth) continue;
         read_ignore_file(entry.path, entry.size, files->contents, max_file_bytes, state, ignore_files, budget);
     }
