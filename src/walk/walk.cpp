@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "base/repo_path.h"
 #include "base/utf8.h"
 #include "fileset/pruned_directories.h"
 #include "gitignore/ignore_stack.h"
@@ -65,11 +66,12 @@ std::string quoted_relative(std::string_view relative) {
     return quoted;
 }
 
-// Is `path` the canonical root or below it, compared by whole components?
-bool is_inside(const std::string& path, const std::string& root) {
-    if (root == "/") return true;
-    return path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
-           (path.size() == root.size() || path[root.size()] == '/');
+// The listing's type of an entry whose metadata had to be looked at.
+unsigned char listing_type(mode_t mode) {
+    if (S_ISDIR(mode)) return DT_DIR;
+    if (S_ISREG(mode)) return DT_REG;
+    if (S_ISLNK(mode)) return DT_LNK;
+    return DT_UNKNOWN;
 }
 
 // Where an open descriptor lies, as the kernel names it.
@@ -241,7 +243,7 @@ private:
             return std::nullopt;
         }
         const auto where = canonical_root_.empty() ? std::nullopt : descriptor_path(target.fd.get());
-        if (!canonical_root_.empty() && (!where || !is_inside(*where, canonical_root_))) {
+        if (!canonical_root_.empty() && (!where || !path_is_within(*where, canonical_root_))) {
             entry_problem("symlink target escapes the scan root");
             return std::nullopt;
         }
@@ -266,12 +268,12 @@ private:
         if (type == DT_UNKNOWN) {
             struct stat status {};
             if (!walk_detail::stat_entry(frame.fd.get(), name, status)) return;  // gone since the listing
-            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
+            type = listing_type(status.st_mode);
         }
         std::optional<LinkTarget> target;
         if (type == DT_LNK) {
             if (!follow_symlinks_ || !(target = follow_link(frame, name))) return;
-            type = S_ISDIR(target->status.st_mode) ? DT_DIR : S_ISREG(target->status.st_mode) ? DT_REG : DT_UNKNOWN;
+            type = listing_type(target->status.st_mode);
         }
         if (type == DT_DIR || type == DT_REG) {
             const bool is_directory = type == DT_DIR;
