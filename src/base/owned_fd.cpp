@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <climits>
+
 namespace vossik {
 
 void OwnedFd::reset(int fd) noexcept {
@@ -15,6 +17,14 @@ void OwnedFd::reset(int fd) noexcept {
         errno = saved;
     }
     fd_ = fd;
+}
+
+std::optional<std::string> descriptor_path(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 }  // namespace vossik

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace vossik {
@@ -45,5 +47,9 @@ int retry_on_interrupt(Call&& call) {
     } while (result < 0 && errno == EINTR);
     return result;
 }
+
+// Where an open descriptor lies, as the kernel names it; nothing when the
+// name cannot be read or is longer than any path.
+[[nodiscard]] std::optional<std::string> descriptor_path(int fd);
 
 }  // namespace vossik

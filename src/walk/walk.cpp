@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <set>
 #include <utility>
 
+#include "base/owned_fd.h"
 #include "base/repo_path.h"
 #include "base/utf8.h"
 #include "fileset/pruned_directories.h"
@@ -72,15 +72,6 @@ unsigned char listing_type(mode_t mode) {
     if (S_ISREG(mode)) return DT_REG;
     if (S_ISLNK(mode)) return DT_LNK;
     return DT_UNKNOWN;
-}
-
-// Where an open descriptor lies, as the kernel names it.
-std::optional<std::string> descriptor_path(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    char buffer[PATH_MAX + 1];
-    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 // A followed link, resolved once: a descriptor that pins what it leads to.

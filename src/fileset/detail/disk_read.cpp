@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -39,14 +38,6 @@ bool split_components(std::string_view relative, std::vector<std::string>& compo
     });
 }
 
-std::optional<std::string> descriptor_target(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
-    return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
-
 int open_by_components(int root_fd, std::string_view relative, bool follow_symlinks) {
     std::vector<std::string> components;
     if (!split_components(relative, components)) return -1;
@@ -55,8 +46,8 @@ int open_by_components(int root_fd, std::string_view relative, bool follow_symli
         // file lies, which the kernel tells through the descriptor's name.
         OwnedFd file(retry_on_interrupt([&] { return ::openat(root_fd, std::string(relative).c_str(), kReadFlags); }));
         if (!file) return -1;
-        const auto root_path = descriptor_target(root_fd);
-        const auto file_path = descriptor_target(file.get());
+        const auto root_path = descriptor_path(root_fd);
+        const auto file_path = descriptor_path(file.get());
         if (!root_path || !file_path || !path_lies_under(*file_path, *root_path)) return -1;
         return file.release();
     }
