@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vossik::glob {
@@ -17,8 +18,6 @@ using detail::CharClass;
 using detail::Component;
 
 char32_t fold_ascii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
-
-char fold_ascii_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // A byte that does not start a well-formed sequence stands for itself as one
 // character outside the Unicode range, so it only ever matches itself.
@@ -129,11 +128,6 @@ std::variant<Tokenized, GlobError> tokenize(const std::vector<PatternChar>& char
     return out;
 }
 
-std::string folded_bytes(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = fold_ascii_byte(c);
-    return out;
-}
 
 Component build_component(std::string_view pattern, const Token* first, const Token* last, bool valid_utf8) {
     Component component;
@@ -152,7 +146,7 @@ Component build_component(std::string_view pattern, const Token* first, const To
         }
         component.pieces.back().push_back(token->atom);
         if (token->atom.kind == AtomKind::literal) {
-            component.piece_texts.back() += folded_bytes(pattern.substr(token->byte_start, token->byte_length));
+            component.piece_texts.back() += ascii_lower(pattern.substr(token->byte_start, token->byte_length));
         } else {
             all_literal = false;
         }
@@ -173,7 +167,7 @@ Component build_component(std::string_view pattern, const Token* first, const To
 bool folded_equal(std::string_view text, std::string_view folded) {
     if (text.size() != folded.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (fold_ascii_byte(text[i]) != folded[i]) return false;
+        if (ascii_lower(text[i]) != folded[i]) return false;
     }
     return true;
 }
@@ -431,7 +425,7 @@ std::variant<Glob, GlobError> compile_glob(std::string_view pattern) {
     }
     glob.whole_literal = std::all_of(glob.components.begin(), glob.components.end(),
                                      [](const Component& c) { return c.literal; });
-    if (glob.whole_literal) glob.folded = folded_bytes(pattern);
+    if (glob.whole_literal) glob.folded = ascii_lower(pattern);
     return glob;
 }
 
