@@ -134,7 +134,9 @@ std::optional<std::string> add_rule(Rules& rules, std::string_view line, std::si
         if (!matched.empty()) rules.plain_name_starts.set(static_cast<unsigned char>(matched.front()));
     } else {
         rules.patterned.push_back({index, rule.base_name_only, rule.directory_only, compiled.min_length,
-                                   compiled.max_length, compiled.required_bytes});
+                                   compiled.max_length, compiled.required_bytes, compiled.last_bytes});
+        rules.patterned_last_bytes |= compiled.last_bytes;
+        if (!rule.directory_only) rules.patterned_last_bytes_for_files |= compiled.last_bytes;
     }
     rules.rules.push_back(rule);
     return std::nullopt;
@@ -245,10 +247,16 @@ RuleMatch matching_rule(const Rules& rules, std::string_view path, bool is_direc
         }
         return bytes;
     };
+    // The base name ends where the path does.
+    const std::uint64_t last_byte =
+        base.empty() ? ~std::uint64_t{0} : detail::byte_bit(static_cast<unsigned char>(base.back()));
+    if ((last_byte & (is_directory ? rules.patterned_last_bytes : rules.patterned_last_bytes_for_files)) == 0) {
+        return {winner, false};
+    }
     // Only a later line can overrule the plain name found above.
     for (auto it = rules.patterned.rbegin(); it != rules.patterned.rend() && it->index > winner_index; ++it) {
         work += detail::kRuleSkipWork;
-        if (it->directory_only && !is_directory) {
+        if ((it->directory_only && !is_directory) || (it->last_bytes & last_byte) == 0) {
             if (!charge()) return {nullptr, true};
             continue;
         }

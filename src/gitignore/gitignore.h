@@ -79,6 +79,8 @@ struct PatternedRule {
     // Every literal byte of the pattern, as bits of `byte_bit`: a text that
     // lacks one of them cannot match.
     std::uint64_t required_bytes = 0;
+    // The bytes a matching text may end with, as bits of `byte_bit`.
+    std::uint64_t last_bytes = 0;
 };
 
 // The last rule naming one plain base name, and the last such rule that
@@ -122,6 +124,11 @@ struct Rules {
     // are told so without a lookup.
     std::bitset<256> plain_name_starts;
     std::vector<detail::PatternedRule> patterned;
+    // The bytes any of them may end with, and those of the ones that may
+    // match a file: a path ending otherwise (most of them, as file names
+    // end in their extensions) skips the whole list.
+    std::uint64_t patterned_last_bytes = 0;
+    std::uint64_t patterned_last_bytes_for_files = 0;
 };
 
 // The rule's line after trimming, as written.

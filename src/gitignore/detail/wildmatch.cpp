@@ -456,6 +456,27 @@ bool segments_match(const Program& program, std::string_view text, std::uint64_t
 
 }  // namespace
 
+namespace {
+
+// The bytes that a text matched by the literal `prefix` and then `tokens`
+// can end with: those of its last token when it takes exactly one byte, of
+// the prefix when no token follows, any byte otherwise.
+std::uint64_t last_bytes_of(const Rules& rules, std::string_view prefix, std::span<const Token> tokens) {
+    constexpr std::uint64_t kAnyByte = ~std::uint64_t{0};
+    if (tokens.empty()) return prefix.empty() ? kAnyByte : byte_bit(static_cast<uchar>(prefix.back()));
+    const Token& last = tokens.back();
+    if (last.op == Op::literal) return byte_bit(last.byte);
+    if (last.op != Op::byte_class) return kAnyByte;
+    std::uint64_t bytes = 0;
+    const std::bitset<256>& members = rules.classes[last.class_index];
+    for (std::size_t byte = 0; byte < members.size(); ++byte) {
+        if (members.test(byte)) bytes |= byte_bit(static_cast<uchar>(byte));
+    }
+    return bytes;
+}
+
+}  // namespace
+
 CompiledMatcher compile_matcher(Rules& rules, std::string_view pattern) {
     CompiledMatcher compiled;
     Matcher& matcher = compiled.matcher;
@@ -478,6 +499,7 @@ CompiledMatcher compile_matcher(Rules& rules, std::string_view pattern) {
     for (const Token& token : tokens) {
         if (token.op == Op::literal) compiled.required_bytes |= byte_bit(token.byte);
     }
+    compiled.last_bytes = last_bytes_of(rules, pattern.substr(0, literal), tokens);
     if (tokens.empty()) {
         matcher.shape = Shape::exact;
     } else if (single_bytes) {

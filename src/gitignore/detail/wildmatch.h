@@ -38,6 +38,9 @@ struct CompiledMatcher {
     std::uint32_t min_length = 0;
     std::uint32_t max_length = 0;
     std::uint64_t required_bytes = 0;
+    // The bytes a matching text may end with, as bits of `byte_bit`; every
+    // bit when the pattern may end in a run or in any byte.
+    std::uint64_t last_bytes = 0;
 };
 
 // A pattern that `pattern_fault` accepts, lying within `rules.text`, split at

@@ -1,4 +1,5 @@
-// The shape chosen for a rule must answer as the general matcher does.
+// The shape chosen for a rule must answer as the general matcher does, and
+// the filters that skip it must never skip a text it matches.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -67,8 +68,14 @@ TEST(GitignoreMatcher, ShortcutsAgreeWithTheGeneralMatcher) {
         for (int t = 0; t < 10; ++t) {
             std::string text;
             for (int i = std::uniform_int_distribution<int>(0, 5)(rng); i > 0; --i) text += pick(texts);
-            ASSERT_EQ(matches(rules, matcher, text), matches(rules, general, text))
+            const bool matched = matches(rules, matcher, text);
+            ASSERT_EQ(matched, matches(rules, general, text))
                 << "pattern [" << pattern << "] text [" << text << "] shape " << static_cast<int>(matcher.shape);
+            // A rule is skipped for texts whose last byte it cannot end with.
+            if (matched && !text.empty() && !rules.patterned.empty()) {
+                ASSERT_NE(rules.patterned[0].last_bytes & byte_bit(static_cast<unsigned char>(text.back())), 0U)
+                    << "pattern [" << pattern << "] text [" << text << "]";
+            }
         }
     }
 }
