@@ -16,16 +16,6 @@ std::string join_repository_path(std::string_view dir, std::string_view name) {
     return path;
 }
 
-std::string_view parent_path(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-std::string_view base_name(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 bool path_lies_under(std::string_view path, std::string_view dir) {
     if (dir.empty()) return !path.empty();
     if (path.size() <= dir.size() || !path.starts_with(dir)) return false;

@@ -4,6 +4,10 @@
 // users write it.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,10 +23,40 @@ namespace vossik {
 [[nodiscard]] std::string join_repository_path(std::string_view dir, std::string_view name);
 
 // Everything before the last "/", or "" (the root) when there is none.
-[[nodiscard]] std::string_view parent_path(std::string_view path);
+// Inline, as is `base_name`: both run for every path of an inventory.
+[[nodiscard]] inline std::string_view parent_path(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
 
 // Everything after the last "/", or the whole path when there is none.
-[[nodiscard]] std::string_view base_name(std::string_view path);
+[[nodiscard]] inline std::string_view base_name(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// How many bytes `a` and `b` share from the start. Compared eight bytes at
+// a time: neighbours in a sorted listing share most of their bytes, and
+// every path of a million-entry inventory is compared with the one before.
+[[nodiscard]] inline std::size_t common_prefix_length(std::string_view a, std::string_view b) {
+    const std::size_t shortest = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= shortest; at += sizeof(std::uint64_t)) {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+        std::memcpy(&left, a.data() + at, sizeof left);
+        std::memcpy(&right, b.data() + at, sizeof right);
+        if (left != right) {
+            // The first differing byte in memory order.
+            const std::uint64_t differ = left ^ right;
+            return at + static_cast<std::size_t>((std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                                              : std::countl_zero(differ)) /
+                                                 8);
+        }
+    }
+    while (at < shortest && a[at] == b[at]) ++at;
+    return at;
+}
 
 // Whether the last component of `path` is `name`, which holds no "/"; for a
 // bare file name, whether the two are equal. Compared in place from the end,

@@ -96,11 +96,29 @@ bool normalized_from(std::string_view path, std::size_t from) {
            });
 }
 
+// The few entries that the filter needs before it judges any path, in path
+// order, symbolic links left out.
+struct NotableEntries {
+    std::vector<InventoryEntry> ignore_files;
+    std::vector<InventoryEntry> marker_files;
+
+    void note(const InventoryEntry& entry) {
+        if (entry.is_symlink) return;
+        if (is_named(entry.path, ".gitignore")) {
+            ignore_files.push_back(entry);
+        } else if (fd::may_mark_directory(entry.path)) {
+            marker_files.push_back(entry);
+        }
+    }
+};
+
 // The entries in bytewise path order, or the refusal of the first entry (in
-// the caller's order) whose path is not normalized or repeats an earlier one.
-// A listing is usually sorted already: then one pass proves it, and no
-// entry can repeat another.
-Message sort_entries(std::vector<InventoryEntry>& entries) {
+// the caller's order) whose path is not normalized or repeats an earlier one;
+// `notable` gets the notable entries. A listing is usually sorted already:
+// then one pass proves it, and no entry can repeat another. That pass also
+// finds the notable entries, while each path's bytes are at hand: another
+// pass over a million paths costs about as much again.
+Message sort_entries(std::vector<InventoryEntry>& entries, NotableEntries& notable) {
     // One pass finds the first path that is not normalized and tells whether
     // the paths ascend. The whole directories a path shares with the one
     // before it were checked with that one, so only the rest is looked at.
@@ -109,9 +127,7 @@ Message sort_entries(std::vector<InventoryEntry>& entries) {
     std::string_view before;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string_view path = entries[i].path;
-        const std::size_t shared =
-            static_cast<std::size_t>(std::mismatch(path.begin(), path.end(), before.begin(), before.end()).first -
-                                     path.begin());
+        const std::size_t shared = common_prefix_length(path, before);
         ascending = ascending && (i == 0 || (shared < path.size() &&
                                              (shared == before.size() ||
                                               static_cast<unsigned char>(path[shared]) >
@@ -121,9 +137,11 @@ Message sort_entries(std::vector<InventoryEntry>& entries) {
             first_bad = i;
             break;
         }
+        notable.note(entries[i]);
         before = path;
     }
     if (ascending && first_bad == entries.size()) return std::nullopt;
+    notable = {};
     if (ascending || first_bad == 0) return check_normalized_path(entries[first_bad].path);
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -140,6 +158,7 @@ Message sort_entries(std::vector<InventoryEntry>& entries) {
     sorted.reserve(entries.size());
     for (const std::size_t i : order) sorted.push_back(entries[i]);
     entries = std::move(sorted);
+    for (const InventoryEntry& entry : entries) notable.note(entry);
     return std::nullopt;
 }
 
@@ -229,7 +248,8 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     std::vector<InventoryEntry> entries, std::vector<ProvidedContent> contents,
     std::vector<std::string> script_patterns, std::optional<std::uint64_t> max_files,
     std::uint64_t max_file_bytes, std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits) {
-    if (Message refused = sort_entries(entries)) return std::move(*refused);
+    NotableEntries notable;
+    if (Message refused = sort_entries(entries, notable)) return std::move(*refused);
     if (Message refused = sort_contents(contents, entries)) return std::move(*refused);
     // Links go no further: they never enter the inventory.
     std::erase_if(entries, [](const InventoryEntry& entry) { return entry.is_symlink; });
@@ -244,12 +264,11 @@ std::variant<std::unique_ptr<FileSet>, std::string> build_inventory_file_set(
     IntakeState state;
     gitignore::IgnoreBudget budget = gitignore::ignore_budget(ignore_limits.match_work, ignore_limits.rule_memory);
     std::vector<gitignore::IgnoreFile> ignore_files;
-    for (const InventoryEntry& entry : entries) {
-        if (!is_named(entry.path, ".gitignore")) continue;
+    for (const InventoryEntry& entry : notable.ignore_files) {
         if (max_depth && fd::path_depth(entry.path) > *max_depth) continue;
         read_ignore_file(entry.path, entry.size, files->contents, max_file_bytes, state, ignore_files, budget);
     }
-    fd::InventoryFilter filter(entries, std::move(ignore_files), max_depth, std::move(budget));
+    fd::InventoryFilter filter(notable.marker_files, std::move(ignore_files), max_depth, std::move(budget));
     std::vector<InventoryMap::Item> kept;
     kept.reserve(entries.size());
     for (const InventoryEntry& entry : entries) {

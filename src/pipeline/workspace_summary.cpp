@@ -29,9 +29,7 @@ InventoryDirectories inventory_directories(const FileSet& files) {
     InventoryDirectories directories;
     std::string_view previous;
     for (const auto& [path, size] : files.inventory) {
-        const std::size_t shared =
-            static_cast<std::size_t>(std::mismatch(path.begin(), path.end(), previous.begin(), previous.end()).first -
-                                     path.begin());
+        const std::size_t shared = common_prefix_length(path, previous);
         bool hidden = false;
         std::size_t component = 0;
         for (std::size_t i = 0; i < path.size(); ++i) {

@@ -13,9 +13,7 @@ namespace {
 // The directory D when `path` is D + "/" + a marker file and D's own name is
 // one that a marker prunes.
 std::optional<std::string_view> marked_directory(std::string_view path) {
-    // Every marker ends with one of these names; most paths end otherwise.
-    const std::string_view name = base_name(path);
-    if (name != "pyvenv.cfg" && name != "activate" && name != "PKG-INFO") return std::nullopt;
+    if (!may_mark_directory(path)) return std::nullopt;
     for (const std::string_view marker : kPruneMarkerFiles) {
         if (path.size() <= marker.size() || !path.ends_with(marker) || path[path.size() - marker.size() - 1] != '/') {
             continue;
@@ -32,6 +30,12 @@ std::size_t piece_count(std::string_view directory) {
 }
 
 }  // namespace
+
+bool may_mark_directory(std::string_view path) {
+    // Every marker ends with one of these names; most paths end otherwise.
+    const std::string_view name = base_name(path);
+    return name == "pyvenv.cfg" || name == "activate" || name == "PKG-INFO";
+}
 
 InventoryFilter::InventoryFilter(std::span<const InventoryEntry> items,
                                  std::vector<gitignore::IgnoreFile> ignore_files,
@@ -103,12 +107,11 @@ bool InventoryFilter::keeps(std::string_view path) {
 
     // Keep the directories shared with the last path: those whose names and
     // the slash after them lie in the prefix the two paths share.
-    const std::size_t common = static_cast<std::size_t>(
-        std::mismatch(path.begin(), path.end(), last_path_.begin(), last_path_.end()).first - path.begin());
+    const std::size_t common = common_prefix_length(path, last_path_);
     std::size_t shared = 1;
     while (shared < levels_.size() && levels_[shared].end < common) ++shared;
     levels_.resize(shared);
-    last_path_.assign(path);
+    last_path_ = path;
 
     for (std::size_t start = shared == 1 ? 0 : levels_.back().end + 1, slash = path.find('/', start);
          slash != std::string_view::npos; start = slash + 1, slash = path.find('/', start)) {

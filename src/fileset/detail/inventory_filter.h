@@ -17,18 +17,25 @@
 
 namespace vossik::fileset_detail {
 
+// Whether an item of this path may mark its directory as one to prune (a
+// virtual environment or an installed package), so that the filter must
+// be given it.
+[[nodiscard]] bool may_mark_directory(std::string_view path);
+
 class InventoryFilter {
 public:
-    // `items`: every item that is not a symbolic link, whose paths can mark
-    // a directory as a virtual environment. `ignore_files`: the ".gitignore"
-    // files read, each named by its path, within `budget`, which the
-    // matching then spends.
+    // `items`: the items that are not symbolic links and may mark their
+    // directories (any others are passed over). `ignore_files`: the
+    // ".gitignore" files read, each named by its path, within `budget`,
+    // which the matching then spends.
     InventoryFilter(std::span<const InventoryEntry> items, std::vector<gitignore::IgnoreFile> ignore_files,
                     std::optional<std::uint64_t> max_depth, gitignore::IgnoreBudget budget);
 
     // Paths are best given in sorted order: the verdicts of the directories
     // that a path shares with the one before it are reused, so each directory
     // is matched against each ignore file above it once, not once per file.
+    // The text of a path must stay in place until the next call, which
+    // compares it with its own path instead of copying it.
     bool keeps(std::string_view path);
 
     // The ignore files whose rules were not all applied, in the order the
@@ -72,7 +79,7 @@ private:
         gitignore::DirectoryVerdicts verdicts;
     };
     std::vector<Level> levels_;
-    std::string last_path_;
+    std::string_view last_path_;
 };
 
 }  // namespace vossik::fileset_detail

@@ -26,6 +26,25 @@ TEST(RepoPath, JoinParentAndBaseName) {
     EXPECT_EQ(base_name("a/"), "");
 }
 
+TEST(RepoPath, CommonPrefixFindsTheFirstDifferenceAtEveryOffset) {
+    // Every length up to three words, differing at every offset, either way
+    // round, and one text a prefix of the other.
+    const std::string base = "packages/pkg0001/src/mod1/f.py";
+    for (std::size_t size = 0; size <= base.size(); ++size) {
+        const std::string text = base.substr(0, size);
+        EXPECT_EQ(common_prefix_length(text, text), size);
+        EXPECT_EQ(common_prefix_length(text, base), size);
+        EXPECT_EQ(common_prefix_length(base, text), size);
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string other = text;
+            other[at] = static_cast<char>(other[at] ^ 0x80);
+            EXPECT_EQ(common_prefix_length(text, other), at) << size << " " << at;
+            EXPECT_EQ(common_prefix_length(other + "tail", text), at) << size << " " << at;
+        }
+    }
+    EXPECT_EQ(common_prefix_length("", ""), 0U);
+}
+
 TEST(RepoPath, IsNamedNeedsTheWholeLastComponent) {
     struct Case {
         std::string_view path, name;
