@@ -12,6 +12,7 @@ namespace {
 // Value writers, all declared before the templates that call them so the
 // templates' lookup sees every overload.
 void write_value(const std::string& text, std::string& out);
+void write_value(const SharedText& text, std::string& out);
 void write_value(std::uint32_t number, std::string& out);
 void write_value(bool flag, std::string& out);
 template <Vocabulary E>
@@ -24,6 +25,7 @@ template <typename T>
 void write_value(const std::vector<T>& items, std::string& out);
 
 void write_value(const std::string& text, std::string& out) { write_json_string(text, out); }
+void write_value(const SharedText& text, std::string& out) { write_json_string(text.view(), out); }
 
 void write_value(std::uint32_t number, std::string& out) {
     char digits[10];

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/field_list.h"
+#include "model/shared_text.h"
 #include "model/vocabulary.h"
 
 namespace vossik {
@@ -54,11 +55,13 @@ struct Diagnostic {
     }
 };
 
+// An application lists again the evidence of its technologies, and a source
+// file's marker names its path twice: the texts are shared, not copied.
 struct Evidence {
     EvidenceKind kind = EvidenceKind::marker_file;
-    std::string path;
+    SharedText path;
     std::optional<Span> span;
-    std::string detail;
+    SharedText detail;
 
     friend bool operator==(const Evidence&, const Evidence&) = default;
 

@@ -10,9 +10,27 @@ namespace vossik {
 
 namespace {
 
-Evidence node_evidence(std::string_view text, std::string_view manifest_path) {
+// The manifest's path, made once for all the records of a project that point
+// at it.
+class ManifestText {
+public:
+    explicit ManifestText(std::string_view path) : path_(path) {}
+    const SharedText& get() {
+        if (text_.empty()) text_ = SharedText(path_);
+        return text_;
+    }
+
+private:
+    std::string_view path_;
+    SharedText text_;
+};
+
+Evidence node_evidence(std::string_view text, ManifestText& manifest) {
+    const auto at_manifest = [&](EvidenceKind kind) {
+        return Evidence{kind, manifest.get(), std::nullopt, SharedText(text)};
+    };
     const auto at = [&](EvidenceKind kind, std::string_view path) {
-        return Evidence{kind, std::string(path), std::nullopt, std::string(text)};
+        return Evidence{kind, SharedText(path), std::nullopt, SharedText(text)};
     };
     constexpr std::string_view config = "config:";
     constexpr std::string_view marker = "marker:";
@@ -21,15 +39,25 @@ Evidence node_evidence(std::string_view text, std::string_view manifest_path) {
     if (text.find(':') != std::string_view::npos) {
         if (text.starts_with(config)) return at(EvidenceKind::marker_file, text.substr(config.size()));
         if (text.starts_with(marker)) return at(EvidenceKind::marker_file, text.substr(marker.size()));
-        if (text.starts_with("script:")) return at(EvidenceKind::build_script, manifest_path);
+        if (text.starts_with("script:")) return at_manifest(EvidenceKind::build_script);
         // "devDependencies:..." and "optionalDependencies:..." contain this.
         if (text.find("Dependencies:") != std::string_view::npos || text.starts_with("dependencies:") ||
             text.starts_with("dependency:")) {
-            return at(EvidenceKind::dependency_declared, manifest_path);
+            return at_manifest(EvidenceKind::dependency_declared);
         }
     }
-    // A path names its own file; a bare name stands for the manifest.
-    return at(EvidenceKind::marker_file, text.find_first_of("/.") != std::string_view::npos ? text : manifest_path);
+    // A path names its own file, and is then its detail as well; a bare name
+    // stands for the manifest.
+    if (text.find_first_of("/.") == std::string_view::npos) return at_manifest(EvidenceKind::marker_file);
+    SharedText path(text);
+    return Evidence{EvidenceKind::marker_file, path, std::nullopt, path};
+}
+
+std::vector<Evidence> evidence_records(const std::vector<std::string_view>& evidence, ManifestText& manifest) {
+    std::vector<Evidence> built;
+    built.reserve(evidence.size());
+    for (const std::string_view text : evidence) built.push_back(node_evidence(text, manifest));
+    return built;
 }
 
 // The UI libraries are published as "ui-framework"s.
@@ -45,13 +73,13 @@ TechnologyKind published_kind(NodeTechnologyKind kind) {
 }
 
 // The published form of a Node technology: "solid-js" is "solid".
-Technology technology_from_node(const NodeTechnology& node, TechnologyRole role, std::string_view manifest_path) {
+Technology technology_from_node(const NodeTechnology& node, TechnologyRole role, ManifestText& manifest) {
     Technology technology;
     technology.name = node.name == "solid-js" ? "solid" : node.name;
     technology.kind = published_kind(node.kind);
     technology.role = role;
     technology.confidence = Confidence::high;
-    technology.evidence = build_evidence_list(node.evidence, manifest_path);
+    technology.evidence = evidence_records(node.evidence, manifest);
     return technology;
 }
 
@@ -100,10 +128,8 @@ bool has_node_framework(const NodeProjectRecord& project) {
 
 std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& evidence,
                                           std::string_view manifest_path) {
-    std::vector<Evidence> built;
-    built.reserve(evidence.size());
-    for (const std::string_view text : evidence) built.push_back(node_evidence(text, manifest_path));
-    return built;
+    ManifestText manifest(manifest_path);
+    return evidence_records(evidence, manifest);
 }
 
 bool node_project_makes_application(const NodeProjectRecord& project) {
@@ -131,6 +157,7 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
         target.name = project.package_json.name;
     }
 
+    ManifestText manifest(project.manifest_path);
     for (const NodeTechnology& node : project.technologies) {
         // Inertia is published only as "cross-inertia", with its Python side.
         if (node.name == "inertia") continue;
@@ -138,14 +165,14 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
                              (node.name == "vite" && project.vite.standalone && !has_framework && !had_primary);
         merge_technology(target.technologies,
                          technology_from_node(node, primary ? TechnologyRole::primary : TechnologyRole::supporting,
-                                              project.manifest_path));
+                                              manifest));
     }
 
     std::vector<Evidence> python_side = collect_cross_inertia_evidence(target.dependencies);
     if (!python_side.empty() && project.inertia.any) {
         Technology cross{"cross-inertia", TechnologyKind::integration, TechnologyRole::supporting, Confidence::high, {}};
         if (const NodeTechnology* inertia = find_node_technology(project.technologies, "inertia")) {
-            cross.evidence = build_evidence_list(inertia->evidence, project.manifest_path);
+            cross.evidence = evidence_records(inertia->evidence, manifest);
         }
         std::move(python_side.begin(), python_side.end(), std::back_inserter(cross.evidence));
         merge_technology(target.technologies, std::move(cross));

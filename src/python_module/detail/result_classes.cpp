@@ -75,6 +75,7 @@ template <class T>
 PyObject* to_python(const ModuleState& state, const std::vector<T>& items);
 
 PyObject* to_python(const ModuleState&, const std::string& text) { return new_str(text); }
+PyObject* to_python(const ModuleState&, const SharedText& text) { return new_str(text.view()); }
 PyObject* to_python(const ModuleState&, bool flag) { return PyBool_FromLong(flag ? 1 : 0); }
 PyObject* to_python(const ModuleState&, std::uint32_t number) { return PyLong_FromUnsignedLong(number); }
 

@@ -39,7 +39,7 @@ std::string module_file(const ResolvedEntrypoint& entrypoint, bool package) {
 }
 
 void expect_importable(const ResolvedEntrypoint& entrypoint, const std::string& context) {
-    const std::string& file = entrypoint.evidence.at(0).path;
+    const std::string file = entrypoint.evidence.at(0).path.str();
     EXPECT_EQ(module_file(entrypoint, file.ends_with("/__init__.py") || file == "__init__.py"), file) << context;
 }
 

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/shared_text.h"
+
+namespace vossik {
+namespace {
+
+// Copies outlive the text they were made from, whatever order owners go in:
+// the sanitizer build turns a lost or doubled release into a failure here.
+TEST(SharedText, CopiesOutliveTheOriginal) {
+    std::vector<SharedText> copies;
+    {
+        std::string source = "apps/web/src/components/Button.tsx";
+        SharedText original(source);
+        source.assign(source.size(), 'x');  // the text owns its bytes
+        copies.assign(3, original);
+        SharedText moved(std::move(original));
+        EXPECT_TRUE(original.empty());
+        copies.push_back(moved);
+        copies[1] = moved;
+        copies[1] = copies[1];
+    }
+    for (const SharedText& copy : copies) EXPECT_EQ(copy.view(), "apps/web/src/components/Button.tsx");
+    copies[0] = SharedText("other");
+    copies[2] = std::move(copies[3]);
+    copies.pop_back();
+    EXPECT_EQ(copies[0], "other");
+    EXPECT_EQ(copies[1], copies[2]);
+}
+
+TEST(SharedText, EmptyTextsHoldNothingAndEqualEachOther) {
+    const SharedText made;
+    const SharedText from_empty{std::string()};
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(made, from_empty);
+    EXPECT_EQ(made.size(), 0U);
+    EXPECT_EQ(made, "");
+    EXPECT_EQ(made.str(), "");
+}
+
+// Every kind of operand orders as the bytes do, either side of the operator;
+// a byte above 0x7F sorts after ASCII, as unsigned bytes.
+TEST(SharedText, ComparesBytewiseWithEveryTextType) {
+    const SharedText a("a/b");
+    const SharedText b("a\xC3\xA9");
+    const std::string b_string = "a\xC3\xA9";
+    EXPECT_LT(a, b);
+    EXPECT_LT(a, b_string);
+    EXPECT_LT(a, "a\xC3\xA9");
+    EXPECT_LT(a, std::string_view("a0"));
+    EXPECT_GT(b, "a/b");
+    EXPECT_TRUE("a/b" < b);
+    EXPECT_TRUE(b_string == b);
+    EXPECT_TRUE(std::string_view("a/b") == a);
+    EXPECT_NE(a, "a/b/");
+    EXPECT_EQ(a + "/c", "a/b/c");
+    EXPECT_EQ(std::string("x:") + a, "x:a/b");
+}
+
+}  // namespace
+}  // namespace vossik
