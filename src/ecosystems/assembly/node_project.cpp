@@ -95,7 +95,8 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
         for (const auto& [name, version] : *entries) {
             DeclaredDep dep;
             dep.name = name;
-            dep.raw = name + "@" + version;
+            dep.raw.reserve(name.size() + 1 + version.size());
+            dep.raw.append(name).append("@").append(version);
             dep.specifier = version;
             dep.group = std::string(section);
             dep.source.path = project.manifest_path;
@@ -179,8 +180,8 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
     }
 
     DependencySet dependencies = node_dependency_set(project);
-    if (const auto build = project.package_json.scripts.find("build"); build != project.package_json.scripts.end()) {
-        target.build_scripts.push_back(make_build_script(build->second, dependencies.package_manager,
+    if (const auto build = project.package_json.scripts.find("build")) {
+        target.build_scripts.push_back(make_build_script(std::string(*build), dependencies.package_manager,
                                                          dependencies.package_manager_version, project.manifest_path));
     }
     target.dependencies.push_back(std::move(dependencies));

@@ -88,20 +88,26 @@ std::optional<std::string> read_optional_string_field(const json::Document& docu
     return std::string(value->text);
 }
 
-std::map<std::string, std::string> read_string_map_field(const json::Document& document,
-                                                         const json::Value& object,
-                                                         std::string_view key,
-                                                         std::string_view path,
-                                                         std::vector<NodeProblem>& problems) {
-    std::map<std::string, std::string> entries;
+TextMap read_string_map_field(const json::Document& document, const json::Value& object, std::string_view key,
+                              std::string_view path, std::vector<NodeProblem>& problems) {
+    TextMap entries;
     const json::Value* value = json::find_member(document, object, key);
     if (value == nullptr) return entries;
     if (value->kind != json::Kind::object) {
         problems.push_back(make_problem(path, backticked(key, "must be an object")));
         return entries;
     }
-    // Members come sorted by key, so each insertion lands at the end.
-    for (const auto& member : json::children(document, *value)) {
+    const auto members = json::children(document, *value);
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (const auto& member : members) {
+        if (member.value.kind != json::Kind::string) continue;
+        ++count;
+        bytes += member.key.size() + member.value.text.size();
+    }
+    entries.reserve(count, bytes);
+    // Members come sorted by key and unique, as the map keeps its entries.
+    for (const auto& member : members) {
         if (member.value.kind != json::Kind::string) {
             std::string field(key);
             field += '.';
@@ -109,7 +115,7 @@ std::map<std::string, std::string> read_string_map_field(const json::Document& d
             problems.push_back(make_problem(path, backticked(field, "must be a string")));
             continue;
         }
-        entries.emplace_hint(entries.end(), member.key, member.value.text);
+        entries.append(member.key, member.value.text);
     }
     return entries;
 }
@@ -131,9 +137,8 @@ PackageJson read_package_json(std::string_view text, std::string_view path,
     record.name = read_optional_string_field(document, root, "name", path, problems);
     record.package_manager =
         read_optional_string_field(document, root, "packageManager", path, problems);
-    auto engines = read_string_map_field(document, root, "engines", path, problems);
-    if (auto node = engines.find("node"); node != engines.end())
-        record.engines_node = std::move(node->second);
+    const TextMap engines = read_string_map_field(document, root, "engines", path, problems);
+    if (const auto node = engines.find("node")) record.engines_node = std::string(*node);
     record.dependencies = read_string_map_field(document, root, "dependencies", path, problems);
     record.dev_dependencies =
         read_string_map_field(document, root, "devDependencies", path, problems);

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ecosystems/node/problems.h"
+#include "ecosystems/node/text_map.h"
 #include "json/json.h"
 
 namespace vossik {
@@ -18,10 +18,10 @@ struct PackageJson {
     std::optional<std::string> name;
     std::optional<std::string> package_manager;
     std::optional<std::string> engines_node;
-    std::map<std::string, std::string> dependencies;
-    std::map<std::string, std::string> dev_dependencies;
-    std::map<std::string, std::string> optional_dependencies;
-    std::map<std::string, std::string> scripts;
+    TextMap dependencies;
+    TextMap dev_dependencies;
+    TextMap optional_dependencies;
+    TextMap scripts;
     // Trimmed, sorted bytewise, without duplicates.
     std::vector<std::string> workspace_patterns;
     // The text parsed as JSON and its root is an object.
@@ -34,7 +34,7 @@ struct PackageJson {
 // "optionalDependencies", with its entries.
 struct DependencySection {
     std::string_view name;
-    const std::map<std::string, std::string>* entries;
+    const TextMap* entries;
 };
 
 // The three sections in the order in which declarations are looked up and
@@ -54,7 +54,7 @@ struct DependencySection {
 
 // The string-valued entries of the object under `key`; every other value,
 // and a non-object (null included), is reported.
-[[nodiscard]] std::map<std::string, std::string> read_string_map_field(
+[[nodiscard]] TextMap read_string_map_field(
     const json::Document& document, const json::Value& object, std::string_view key,
     std::string_view path, std::vector<NodeProblem>& problems);
 

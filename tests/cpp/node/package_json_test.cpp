@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,7 @@ namespace {
 using vossik::NodeProblem;
 using vossik::PackageJson;
 using vossik::read_package_json;
-using Map = std::map<std::string, std::string>;
+using Map = vossik::TextMap;
 using Texts = std::vector<std::string>;
 
 Texts messages_of(const std::vector<NodeProblem>& problems) {
@@ -143,6 +142,30 @@ TEST(NodeProblems, MessagesBecomeProblemsInOrder) {
     vossik::messages_to_problems({"z", "y"}, "pnpm-workspace.yaml", problems);
     EXPECT_EQ(problems, (std::vector<vossik::NodeProblem>{
                             {"a", "first"}, {"pnpm-workspace.yaml", "z"}, {"pnpm-workspace.yaml", "y"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Lookups search the sorted keys: a key that is a prefix of another, or lies
+// between two, is not found; a list in any order is sorted and keeps the
+// first of a repeated key.
+TEST(TextMap, FindsExactKeysOfAnyListedOrder) {
+    const Map map{{"build:prod", "y"}, {"build", "next build"}, {"Build", "x"}, {"build", "later"}, {"", "empty"}};
+    EXPECT_EQ(map.size(), 4U);
+    EXPECT_EQ(map.find("build"), "next build");
+    EXPECT_EQ(map.find("Build"), "x");
+    EXPECT_EQ(map.find(""), "empty");
+    EXPECT_EQ(map.find("build:prod"), "y");
+    EXPECT_EQ(map.find("build:"), std::nullopt);
+    EXPECT_EQ(map.find("c"), std::nullopt);
+    EXPECT_EQ(Map{}.find(""), std::nullopt);
+    Texts listed;
+    for (const auto& [key, value] : map) listed.push_back(std::string(key) + "=" + std::string(value));
+    EXPECT_EQ(listed, (Texts{"=empty", "Build=x", "build=next build", "build:prod=y"}));
+    EXPECT_EQ(map, (Map{{"", "empty"}, {"Build", "x"}, {"build", "next build"}, {"build:prod", "y"}}));
+    EXPECT_FALSE(map == (Map{{"", "empty"}, {"Build", "x"}, {"build", "next build"}}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace vossik {
 namespace {
 
 using Texts = std::vector<std::string>;
-using Map = std::map<std::string, std::string>;
+using Map = TextMap;
 
 // "name kind: evidence | evidence" per technology.
 Texts texts(const std::vector<std::string_view>& views) { return Texts(views.begin(), views.end()); }

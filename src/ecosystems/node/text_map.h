@@ -1,0 +1,70 @@
+// The string entries of one package.json object ("dependencies", "scripts",
+// ...): keys unique and in bytewise order, as the JSON reader lists an
+// object's members. Every key and value lies in one buffer, so a section of
+// dozens of entries costs two allocations rather than three per entry.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vossik {
+
+class TextMap {
+public:
+    using value_type = std::pair<std::string_view, std::string_view>;
+
+    class const_iterator {
+    public:
+        const_iterator(const TextMap& map, std::size_t index) : map_(&map), index_(index) {}
+        value_type operator*() const { return map_->entry(index_); }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
+
+    private:
+        const TextMap* map_;
+        std::size_t index_;
+    };
+
+    TextMap() = default;
+    // In any order; of a repeated key the first entry counts, as a std::map
+    // built from the same list would keep it.
+    TextMap(std::initializer_list<value_type> entries);
+
+    // Room for `entries` entries of `bytes` bytes of keys and values in all.
+    void reserve(std::size_t entries, std::size_t bytes);
+    // `key` must sort after every key held.
+    void append(std::string_view key, std::string_view value);
+
+    [[nodiscard]] std::optional<std::string_view> find(std::string_view key) const;
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
+    [[nodiscard]] const_iterator begin() const { return {*this, 0}; }
+    [[nodiscard]] const_iterator end() const { return {*this, entries_.size()}; }
+
+    friend bool operator==(const TextMap& a, const TextMap& b);
+
+private:
+    // Offsets into `texts_`, which may move as it grows.
+    struct Entry {
+        std::size_t key_at = 0;
+        std::size_t key_size = 0;
+        std::size_t value_at = 0;
+        std::size_t value_size = 0;
+    };
+
+    [[nodiscard]] value_type entry(std::size_t index) const;
+    [[nodiscard]] std::string_view key(const Entry& entry) const { return {texts_.data() + entry.key_at, entry.key_size}; }
+
+    std::string texts_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace vossik
