@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "base/ascii.h"
 #include "base/repo_path.h"
@@ -109,39 +110,40 @@ NodeDeclarations list_node_declarations(const PackageJson& package_json) {
     return declarations;
 }
 
-std::optional<std::string> find_node_dependency(const NodeDeclarations& declarations, std::string_view package) {
+const NodeDeclaration* find_node_declaration(const NodeDeclarations& declarations, std::string_view package) {
     for (const NodeDeclaration& declaration : declarations) {
-        if (!ascii_iequal(declaration.key, package)) continue;
-        std::string evidence(declaration.section);
-        evidence.append(":").append(declaration.key).append("@").append(declaration.version);
-        return evidence;
+        if (ascii_iequal(declaration.key, package)) return &declaration;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
-                             std::string evidence) {
-    auto entry = technologies.entries.find(name);
-    if (entry == technologies.entries.end()) {
-        entry = technologies.entries.emplace(std::string(name), std::make_pair(kind,
-                                                                               std::vector<std::string_view>{}))
-                    .first;
-    }
-    entry->second.second.push_back(technologies.texts.keep(std::move(evidence)));
+NodeTechnology& technology_entry(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind) {
+    auto& entries = technologies.entries;
+    const auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                                     [](const NodeTechnology& held, std::string_view wanted) { return held.name < wanted; });
+    if (at != entries.end() && at->name == name) return *at;
+    return *entries.insert(at, NodeTechnology{std::string(name), kind, {}});
+}
+
+void add_declaration_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
+                              const NodeDeclaration& declaration) {
+    technology_entry(technologies, name, kind)
+        .evidence.push_back(
+            technologies.texts.keep_joined({declaration.section, ":", declaration.key, "@", declaration.version}));
 }
 
 void detect_tanstack_start(const NodeDeclarations& declarations, NodeTechnologyMap& technologies) {
     for (const std::string_view package : kTanstackStartPackages) {
-        if (auto evidence = find_node_dependency(declarations, package)) {
-            add_technology_evidence(technologies, "tanstack-start", NodeTechnologyKind::framework, std::move(*evidence));
+        if (const NodeDeclaration* declaration = find_node_declaration(declarations, package)) {
+            add_declaration_evidence(technologies, "tanstack-start", NodeTechnologyKind::framework, *declaration);
         }
     }
 }
 
 void detect_node_meta_frameworks(const NodeDeclarations& declarations, NodeTechnologyMap& technologies) {
     for (const Declaration& framework : kMetaFrameworks) {
-        if (auto evidence = find_node_dependency(declarations, framework.package)) {
-            add_technology_evidence(technologies, framework.technology, NodeTechnologyKind::framework, std::move(*evidence));
+        if (const NodeDeclaration* declaration = find_node_declaration(declarations, framework.package)) {
+            add_declaration_evidence(technologies, framework.technology, NodeTechnologyKind::framework, *declaration);
         }
     }
     detect_tanstack_start(declarations, technologies);
@@ -182,58 +184,101 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
         if (name == "tsconfig.json") insert_in_order(typescript, technologies.texts.keep(path));
         if (name == "jsconfig.json") insert_in_order(javascript, technologies.texts.keep(path));
     }
-    if (find_node_dependency(declarations, "typescript")) insert_in_order(typescript, "dependency:typescript");
+    if (find_node_declaration(declarations, "typescript")) insert_in_order(typescript, "dependency:typescript");
 
     detect_node_meta_frameworks(declarations, technologies);
     for (const std::string_view library : kUiLibraries) {
-        if (auto evidence = find_node_dependency(declarations, library)) {
-            add_technology_evidence(technologies, library, NodeTechnologyKind::ui, std::move(*evidence));
+        if (const NodeDeclaration* declaration = find_node_declaration(declarations, library)) {
+            add_declaration_evidence(technologies, library, NodeTechnologyKind::ui, *declaration);
         }
     }
     found.language = language_summary(typescript, javascript);
-    if (!typescript.empty()) technologies.entries["typescript"] = {NodeTechnologyKind::language, std::move(typescript)};
-    if (!javascript.empty()) technologies.entries["javascript"] = {NodeTechnologyKind::language, std::move(javascript)};
+    if (!typescript.empty()) {
+        technology_entry(technologies, "typescript", NodeTechnologyKind::language).evidence = std::move(typescript);
+    }
+    if (!javascript.empty()) {
+        technology_entry(technologies, "javascript", NodeTechnologyKind::language).evidence = std::move(javascript);
+    }
 
     NodeViteSummary& vite = found.vite;
-    if (auto evidence = find_node_dependency(declarations, "vite")) {
+    if (const NodeDeclaration* declaration = find_node_declaration(declarations, "vite")) {
         vite.declared = true;
-        add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool, std::move(*evidence));
+        add_declaration_evidence(technologies, "vite", NodeTechnologyKind::build_tool, *declaration);
     }
     vite.config_files = collect_vite_configs(config_files);
     for (const std::string& path : vite.config_files) {
-        add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool, "config:" + path);
+        technology_entry(technologies, "vite", NodeTechnologyKind::build_tool)
+            .evidence.push_back(technologies.texts.keep_joined({"config:", path}));
     }
     vite.has_index_html = has_index_html;
     vite.standalone = vite.declared && has_index_html;
     if (vite.standalone) {
-        add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool,
-                                "marker:" + join_repository_path(dir, "index.html"));
-        add_technology_evidence(technologies, "vite", NodeTechnologyKind::build_tool, "qualification:standalone");
+        const std::string_view marker =
+            technologies.texts.keep_joined({"marker:", join_repository_path(dir, "index.html")});
+        NodeTechnology& entry = technology_entry(technologies, "vite", NodeTechnologyKind::build_tool);
+        entry.evidence.push_back(marker);
+        entry.evidence.push_back("qualification:standalone");
     }
 
     NodeInertiaSummary& inertia = found.inertia;
     for (const InertiaPackage& row : kInertiaPackages) {
-        auto evidence = find_node_dependency(declarations, row.package);
-        if (!evidence) continue;
+        const NodeDeclaration* declaration = find_node_declaration(declarations, row.package);
+        if (declaration == nullptr) continue;
         inertia.packages.emplace_back(row.package);
         if (row.adapter.empty()) {
             inertia.vite_plugin = true;
         } else {
             inertia.adapters.emplace_back(row.adapter);
         }
-        add_technology_evidence(technologies, "inertia", NodeTechnologyKind::integration, std::move(*evidence));
+        add_declaration_evidence(technologies, "inertia", NodeTechnologyKind::integration, *declaration);
     }
     sort_unique(inertia.adapters);
     sort_unique(inertia.packages);
     inertia.any = !inertia.packages.empty();
 
-    for (auto& [name, entry] : technologies.entries) {
+    for (NodeTechnology& technology : technologies.entries) {
         // The language evidence is in order already, and can be long.
-        if (entry.first != NodeTechnologyKind::language) sort_unique(entry.second);
-        found.technologies.push_back({name, entry.first, std::move(entry.second)});
+        if (technology.kind != NodeTechnologyKind::language) sort_unique(technology.evidence);
     }
+    found.technologies = std::move(technologies.entries);
     found.texts = std::move(technologies.texts);
     return found;
+}
+
+EvidenceTexts::EvidenceTexts(EvidenceTexts&& other) noexcept
+    : last_(std::exchange(other.last_, nullptr)), used_(std::exchange(other.used_, 0)) {}
+
+EvidenceTexts& EvidenceTexts::operator=(EvidenceTexts&& other) noexcept {
+    EvidenceTexts taken(std::move(other));
+    std::swap(last_, taken.last_);
+    std::swap(used_, taken.used_);
+    return *this;
+}
+
+EvidenceTexts::~EvidenceTexts() {
+    while (last_ != nullptr) {
+        Block* previous = last_->previous;
+        ::operator delete(last_);
+        last_ = previous;
+    }
+}
+
+std::string_view EvidenceTexts::keep_joined(std::initializer_list<std::string_view> parts) {
+    // Enough for the few texts of most projects in their first block.
+    constexpr std::size_t kBlockSize = 512;
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    if (last_ == nullptr || last_->capacity - used_ < size) {
+        const std::size_t capacity = std::max(kBlockSize, size);
+        void* memory = ::operator new(sizeof(Block) + capacity);
+        last_ = new (memory) Block{last_, capacity};
+        used_ = 0;
+    }
+    char* start = reinterpret_cast<char*>(last_ + 1) + used_;
+    char* out = start;
+    for (const std::string_view part : parts) out = std::copy(part.begin(), part.end(), out);
+    used_ += size;
+    return {start, size};
 }
 
 }  // namespace vossik

@@ -15,8 +15,7 @@
 
 #include <array>
 #include <cstdint>
-#include <forward_list>
-#include <map>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,22 +29,32 @@
 
 namespace vossik {
 
-// The evidence texts made for one project. They stay in place when the owner
-// moves, so views of them stay valid; a copy would leave its views pointing
-// into the original, so there is none. A list, since the records move several
-// times per project and an empty list neither allocates nor costs a move.
+// The evidence texts made for one project, copied into blocks that never
+// move: views of them stay valid when the owner moves, and a project's few
+// texts share one allocation. A copy would leave its views pointing into the
+// original, so there is none.
 class EvidenceTexts {
 public:
     EvidenceTexts() = default;
-    EvidenceTexts(EvidenceTexts&&) = default;
-    EvidenceTexts& operator=(EvidenceTexts&&) = default;
+    EvidenceTexts(EvidenceTexts&& other) noexcept;
+    EvidenceTexts& operator=(EvidenceTexts&& other) noexcept;
     EvidenceTexts(const EvidenceTexts&) = delete;
     EvidenceTexts& operator=(const EvidenceTexts&) = delete;
+    ~EvidenceTexts();
 
-    std::string_view keep(std::string text) { return texts_.emplace_front(std::move(text)); }
+    std::string_view keep(std::string_view text) { return keep_joined({text}); }
+    // The parts written one after the other, kept as one text.
+    std::string_view keep_joined(std::initializer_list<std::string_view> parts);
 
 private:
-    std::forward_list<std::string> texts_;
+    // A block's characters follow its header in the same allocation.
+    struct Block {
+        Block* previous;
+        std::size_t capacity;
+    };
+
+    Block* last_ = nullptr;
+    std::size_t used_ = 0;  // of the last block
 };
 
 // The kinds of Node technologies; the assembly publishes "ui" as the
@@ -127,23 +136,25 @@ struct NodeDeclaration {
 using NodeDeclarations = std::vector<NodeDeclaration>;
 [[nodiscard]] NodeDeclarations list_node_declarations(const PackageJson& package_json);
 
-// The evidence string of the first declaration of `package` (ASCII letter
-// case ignored), or nothing.
-[[nodiscard]] std::optional<std::string> find_node_dependency(const NodeDeclarations& declarations,
-                                                              std::string_view package);
+// The first declaration of `package` (ASCII letter case ignored), or null.
+[[nodiscard]] const NodeDeclaration* find_node_declaration(const NodeDeclarations& declarations,
+                                                           std::string_view package);
 
-// Technology name -> (kind, evidence), names in bytewise order; the evidence
-// is sorted and made unique when the technologies are listed, and the texts
-// made for it are kept in `texts`.
+// The technologies found so far, by name, each with its kind and evidence;
+// the evidence is sorted and made unique when the technologies are listed,
+// and the texts made for it are kept in `texts`. A project has a handful.
 struct NodeTechnologyMap {
-    std::map<std::string, std::pair<NodeTechnologyKind, std::vector<std::string_view>>, std::less<>> entries;
+    std::vector<NodeTechnology> entries;  // by name, unique
     EvidenceTexts texts;
 };
 
-// Adds `evidence` to `name`, creating it with `kind` when missing (a present
-// name keeps its kind).
-void add_technology_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
-                             std::string evidence);
+// The technology `name`, created with `kind` and no evidence when missing (a
+// present name keeps its kind).
+NodeTechnology& technology_entry(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind);
+
+// Adds the evidence string of `declaration` to `name`, as above.
+void add_declaration_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
+                              const NodeDeclaration& declaration);
 
 // The meta-frameworks declared by the record, TanStack Start included.
 void detect_node_meta_frameworks(const NodeDeclarations& declarations, NodeTechnologyMap& technologies);
