@@ -7,9 +7,18 @@ namespace vossik {
 
 SharedText::SharedText(std::string_view text) {
     if (text.empty()) return;
-    void* memory = ::operator new(sizeof(Block) + text.size());
-    block_ = new (memory) Block{{1}, text.size()};
-    std::memcpy(block_ + 1, text.data(), text.size());
+    *this = allocated(text.size());
+    std::memcpy(const_cast<char*>(data_), text.data(), text.size());
+}
+
+SharedText SharedText::allocated(std::size_t size) {
+    SharedText text;
+    if (size == 0) return text;
+    void* memory = ::operator new(sizeof(Block) + size);
+    text.block_ = new (memory) Block{{1}};
+    text.data_ = reinterpret_cast<const char*>(text.block_ + 1);
+    text.size_ = size;
+    return text;
 }
 
 void SharedText::release() noexcept {

@@ -10,54 +10,32 @@ namespace vossik {
 
 namespace {
 
-// The manifest's path, made once for all the records of a project that point
-// at it.
-class ManifestText {
-public:
-    explicit ManifestText(std::string_view path) : path_(path) {}
-    const SharedText& get() {
-        if (text_.empty()) text_ = SharedText(path_);
-        return text_;
-    }
-
-private:
-    std::string_view path_;
-    SharedText text_;
+// What a Node evidence string stands for: its kind, and whether it points
+// at the manifest or at a path within itself (from `path_at` to its end).
+struct EvidenceTarget {
+    EvidenceKind kind = EvidenceKind::marker_file;
+    bool at_manifest = false;
+    std::size_t path_at = 0;
 };
 
-Evidence node_evidence(std::string_view text, ManifestText& manifest) {
-    const auto at_manifest = [&](EvidenceKind kind) {
-        return Evidence{kind, manifest.get(), std::nullopt, SharedText(text)};
-    };
-    const auto at = [&](EvidenceKind kind, std::string_view path) {
-        return Evidence{kind, SharedText(path), std::nullopt, SharedText(text)};
-    };
+EvidenceTarget evidence_target(std::string_view text) {
     constexpr std::string_view config = "config:";
     constexpr std::string_view marker = "marker:";
     // Every prefixed form holds a ":"; the many source paths mostly do not,
     // and go straight to the path rule.
     if (text.find(':') != std::string_view::npos) {
-        if (text.starts_with(config)) return at(EvidenceKind::marker_file, text.substr(config.size()));
-        if (text.starts_with(marker)) return at(EvidenceKind::marker_file, text.substr(marker.size()));
-        if (text.starts_with("script:")) return at_manifest(EvidenceKind::build_script);
+        if (text.starts_with(config)) return {EvidenceKind::marker_file, false, config.size()};
+        if (text.starts_with(marker)) return {EvidenceKind::marker_file, false, marker.size()};
+        if (text.starts_with("script:")) return {EvidenceKind::build_script, true, 0};
         // "devDependencies:..." and "optionalDependencies:..." contain this.
         if (text.find("Dependencies:") != std::string_view::npos || text.starts_with("dependencies:") ||
             text.starts_with("dependency:")) {
-            return at_manifest(EvidenceKind::dependency_declared);
+            return {EvidenceKind::dependency_declared, true, 0};
         }
     }
     // A path names its own file, and is then its detail as well; a bare name
     // stands for the manifest.
-    if (text.find_first_of("/.") == std::string_view::npos) return at_manifest(EvidenceKind::marker_file);
-    SharedText path(text);
-    return Evidence{EvidenceKind::marker_file, path, std::nullopt, path};
-}
-
-std::vector<Evidence> evidence_records(const std::vector<std::string_view>& evidence, ManifestText& manifest) {
-    std::vector<Evidence> built;
-    built.reserve(evidence.size());
-    for (const std::string_view text : evidence) built.push_back(node_evidence(text, manifest));
-    return built;
+    return {EvidenceKind::marker_file, text.find_first_of("/.") == std::string_view::npos, 0};
 }
 
 // The UI libraries are published as "ui-framework"s.
@@ -73,13 +51,13 @@ TechnologyKind published_kind(NodeTechnologyKind kind) {
 }
 
 // The published form of a Node technology: "solid-js" is "solid".
-Technology technology_from_node(const NodeTechnology& node, TechnologyRole role, ManifestText& manifest) {
+Technology technology_from_node(const NodeTechnology& node, TechnologyRole role, std::string_view manifest_path) {
     Technology technology;
     technology.name = node.name == "solid-js" ? "solid" : node.name;
     technology.kind = published_kind(node.kind);
     technology.role = role;
     technology.confidence = Confidence::high;
-    technology.evidence = evidence_records(node.evidence, manifest);
+    technology.evidence = build_evidence_list(node.evidence, manifest_path);
     return technology;
 }
 
@@ -129,8 +107,28 @@ bool has_node_framework(const NodeProjectRecord& project) {
 
 std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& evidence,
                                           std::string_view manifest_path) {
-    ManifestText manifest(manifest_path);
-    return evidence_records(evidence, manifest);
+    // The texts, the manifest's path first, are copied into one shared
+    // allocation of which every path and detail is a slice: a technology may
+    // list thousands of sources.
+    std::size_t total = manifest_path.size();
+    for (const std::string_view text : evidence) total += text.size();
+    const SharedText texts = SharedText::written(total, [&](char* out) {
+        out = std::copy(manifest_path.begin(), manifest_path.end(), out);
+        for (const std::string_view text : evidence) out = std::copy(text.begin(), text.end(), out);
+    });
+    const SharedText manifest = texts.slice(0, manifest_path.size());
+
+    std::vector<Evidence> built;
+    built.reserve(evidence.size());
+    std::size_t offset = manifest_path.size();
+    for (const std::string_view text : evidence) {
+        const EvidenceTarget target = evidence_target(text);
+        SharedText detail = texts.slice(offset, text.size());
+        offset += text.size();
+        SharedText path = target.at_manifest ? manifest : detail.slice(target.path_at, text.size() - target.path_at);
+        built.push_back(Evidence{target.kind, std::move(path), std::nullopt, std::move(detail)});
+    }
+    return built;
 }
 
 bool node_project_makes_application(const NodeProjectRecord& project) {
@@ -158,7 +156,6 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
         target.name = project.package_json.name;
     }
 
-    ManifestText manifest(project.manifest_path);
     for (const NodeTechnology& node : project.technologies) {
         // Inertia is published only as "cross-inertia", with its Python side.
         if (node.name == "inertia") continue;
@@ -166,14 +163,14 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
                              (node.name == "vite" && project.vite.standalone && !has_framework && !had_primary);
         merge_technology(target.technologies,
                          technology_from_node(node, primary ? TechnologyRole::primary : TechnologyRole::supporting,
-                                              manifest));
+                                              project.manifest_path));
     }
 
     std::vector<Evidence> python_side = collect_cross_inertia_evidence(target.dependencies);
     if (!python_side.empty() && project.inertia.any) {
         Technology cross{"cross-inertia", TechnologyKind::integration, TechnologyRole::supporting, Confidence::high, {}};
         if (const NodeTechnology* inertia = find_node_technology(project.technologies, "inertia")) {
-            cross.evidence = evidence_records(inertia->evidence, manifest);
+            cross.evidence = build_evidence_list(inertia->evidence, project.manifest_path);
         }
         std::move(python_side.begin(), python_side.end(), std::back_inserter(cross.evidence));
         merge_technology(target.technologies, std::move(cross));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,21 @@ TEST(SharedText, CopiesOutliveTheOriginal) {
     copies.pop_back();
     EXPECT_EQ(copies[0], "other");
     EXPECT_EQ(copies[1], copies[2]);
+}
+
+// Slices keep the whole allocation alive, and compare by their bytes alone.
+TEST(SharedText, SlicesOutliveTheTextTheyWereCutFrom) {
+    SharedText whole = SharedText::written(9, [](char* out) { std::copy_n("abcdefghi", 9, out); });
+    SharedText middle = whole.slice(3, 3);
+    const SharedText none = whole.slice(9, 0);
+    whole = SharedText();
+    EXPECT_EQ(middle, "def");
+    EXPECT_TRUE(none.empty());
+    const SharedText end = middle.slice(1, 2);
+    middle = SharedText();
+    EXPECT_EQ(end, "ef");
+    EXPECT_EQ(end, SharedText("ef"));
+    EXPECT_LT(end, SharedText("eg"));
 }
 
 TEST(SharedText, EmptyTextsHoldNothingAndEqualEachOther) {
