@@ -50,8 +50,13 @@ void DirectoryIndex::visit_members_along(std::string_view directory, Found&& fou
 
 std::vector<std::size_t> DirectoryIndex::members_along(std::string_view directory) const {
     std::vector<std::size_t> members;
-    visit_members_along(directory, [&](std::size_t length) { members.push_back(length); });
+    members_along(directory, members);
     return members;
+}
+
+void DirectoryIndex::members_along(std::string_view directory, std::vector<std::size_t>& members) const {
+    members.clear();
+    visit_members_along(directory, [&](std::size_t length) { members.push_back(length); });
 }
 
 std::optional<std::size_t> DirectoryIndex::nearest_member_along(std::string_view directory) const {

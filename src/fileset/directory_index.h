@@ -25,6 +25,9 @@ public:
     // given as its length as a prefix of `directory` (0 for the root), from
     // the root down. "." counts as the root.
     std::vector<std::size_t> members_along(std::string_view directory) const;
+    // The same into `members`, which is cleared first: a caller that asks
+    // for every directory of a tree reuses one buffer.
+    void members_along(std::string_view directory, std::vector<std::size_t>& members) const;
 
     // The last of those, the member nearest to `directory`, with nothing to
     // allocate: for callers that ask once per directory of a whole tree.

@@ -210,8 +210,12 @@ NodeFindings detect_node_applications(FileSet& files) {
 
     PackageJsonByDir package_json_by_dir;
     std::vector<std::string> package_dirs;
+    package_dirs.reserve(survey.package_dirs.size());
+    // Made once, read from and then handed to the project.
+    std::vector<std::string> manifest_paths;
+    manifest_paths.reserve(survey.package_dirs.size());
     for (const std::string_view dir : survey.package_dirs) {
-        const std::string path = join_repository_path(dir, "package.json");
+        const std::string& path = manifest_paths.emplace_back(join_repository_path(dir, "package.json"));
         PackageJson record;
         if (const std::optional<std::string> text = file_set_read(files, path)) {
             record = read_package_json(*text, path, problems);
@@ -251,10 +255,11 @@ NodeFindings detect_node_applications(FileSet& files) {
     findings.projects.reserve(package_json_by_dir.size());
     // The records are in the order of the package directories.
     auto owned = project_files.begin();
+    auto manifest_path = manifest_paths.begin();
     for (const auto& [dir, package_json] : package_json_by_dir) {
         NodeProjectRecord project;
         project.dir = display_dir(dir);
-        project.manifest_path = join_repository_path(dir, "package.json");
+        project.manifest_path = std::move(*manifest_path++);
         project.index_html = std::move(owned->index_html);
         project.package_manager = package_managers.detect(dir);
         project.version_pins = pins_of(dir);

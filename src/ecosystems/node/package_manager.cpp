@@ -95,16 +95,19 @@ PackageManagerFiles index_package_manager_files(const FileSet& files) {
 
 NodePackageManagers::NodePackageManagers(const FileSet& files, const PackageJsonByDir& package_json_by_dir,
                                          const PackageManagerFiles& index)
-    : files_(files), package_json_by_dir_(package_json_by_dir), index_(index) {}
+    : files_(files), package_json_by_dir_(package_json_by_dir), index_(index) {
+    fields_.reserve(package_json_by_dir.size());
+}
 
 const PackageManagerDecision* NodePackageManagers::field_decision(std::string_view dir) {
     // The package directories at and above `dir`, nearest first, up to the
     // first one whose answer is known or whose own field decides. Answers are
     // kept under the records' own keys, which outlive every call.
-    const std::vector<std::size_t> holders = index_.package_json.members_along(dir);
-    std::vector<std::string_view> undecided;
+    index_.package_json.members_along(dir, holders_);
+    std::vector<std::string_view>& undecided = undecided_;
+    undecided.clear();
     const PackageManagerDecision* decision = nullptr;
-    for (auto length = holders.rbegin(); length != holders.rend(); ++length) {
+    for (auto length = holders_.rbegin(); length != holders_.rend(); ++length) {
         // A directory answered before needs no look at its record.
         if (const auto known = fields_.find(dir.substr(0, *length)); known != fields_.end()) {
             decision = known->second;
@@ -132,9 +135,9 @@ const PackageManagerDecision* NodePackageManagers::field_decision(std::string_vi
 PackageManagerFinding NodePackageManagers::detect(std::string_view dir) {
     dir = root_as_empty(dir);
     if (const PackageManagerDecision* decision = field_decision(dir)) return decided(*decision);
-    const std::vector<std::size_t> levels = index_.lock_files.members_along(dir);
-    if (levels.empty()) return {};
-    return lock_level_finding(files_, dir.substr(0, levels.back()));
+    const std::optional<std::size_t> level = index_.lock_files.nearest_member_along(dir);
+    if (!level) return {};
+    return lock_level_finding(files_, dir.substr(0, *level));
 }
 
 }  // namespace vossik

@@ -82,6 +82,9 @@ private:
     // the records) the one that governs it, or null.
     std::deque<PackageManagerDecision> decisions_;
     std::unordered_map<std::string_view, const PackageManagerDecision*> fields_;
+    // Scratch space of field_decision, kept to be reused by the next call.
+    std::vector<std::size_t> holders_;
+    std::vector<std::string_view> undecided_;
 };
 
 }  // namespace vossik
