@@ -69,6 +69,7 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
         set.package_manager_version = decided->version;
     }
     set.manifests = {{project.manifest_path, ManifestKind::package_json}};
+    set.declared.reserve(declaration_count(project.package_json));
     for (const auto& [section, entries] : dependency_sections(project.package_json)) {
         for (const auto& [name, version] : *entries) {
             DeclaredDep dep;

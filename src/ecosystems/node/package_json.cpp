@@ -75,6 +75,12 @@ std::array<DependencySection, 3> dependency_sections(const PackageJson& package_
     }};
 }
 
+std::size_t declaration_count(const PackageJson& package_json) {
+    std::size_t count = 0;
+    for (const auto& [section, entries] : dependency_sections(package_json)) count += entries->size();
+    return count;
+}
+
 std::optional<std::string> read_optional_string_field(const json::Document& document,
                                                       const json::Value& object,
                                                       std::string_view key, std::string_view path,

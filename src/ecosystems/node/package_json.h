@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ struct DependencySection {
 // The three sections in the order in which declarations are looked up and
 // listed.
 [[nodiscard]] std::array<DependencySection, 3> dependency_sections(const PackageJson& package_json);
+
+// The number of entries in those sections together.
+[[nodiscard]] std::size_t declaration_count(const PackageJson& package_json);
 
 // `path` is the file's repository-relative path; problems are appended in
 // the order the faults are met.

@@ -100,11 +100,8 @@ NodeLanguageSummary language_summary(const std::vector<std::string_view>& typesc
 
 NodeDeclarations list_node_declarations(const PackageJson& package_json) {
     NodeDeclarations declarations;
-    const auto sections = dependency_sections(package_json);
-    std::size_t count = 0;
-    for (const auto& [section, entries] : sections) count += entries->size();
-    declarations.reserve(count);
-    for (const auto& [section, entries] : sections) {
+    declarations.reserve(declaration_count(package_json));
+    for (const auto& [section, entries] : dependency_sections(package_json)) {
         for (const auto& [key, version] : *entries) declarations.push_back({section, key, version});
     }
     return declarations;
@@ -166,6 +163,8 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
     const NodeDeclarations declarations = list_node_declarations(package_json);
 
     NodeTechnologyMap technologies;
+    // A language, a framework, a UI library and Vite cover most projects.
+    technologies.entries.reserve(4);
     std::vector<std::string_view> typescript;
     std::vector<std::string_view> javascript;
     typescript.reserve(owned_paths.size() + 2);

@@ -1,6 +1,10 @@
 #include "ecosystems/node/text_map.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace vossik {
 
@@ -17,31 +21,76 @@ TextMap::TextMap(std::initializer_list<value_type> entries) {
     for (const auto& [key, value] : sorted) append(key, value);
 }
 
+TextMap::TextMap(const TextMap& other) {
+    reserve(other.size_, other.text_size_);
+    for (const auto& [key, value] : other) append(key, value);
+}
+
+// A map moved from is empty.
+TextMap::TextMap(TextMap&& other) noexcept
+    : block_(std::move(other.block_)),
+      size_(std::exchange(other.size_, 0)),
+      entry_capacity_(std::exchange(other.entry_capacity_, 0)),
+      text_size_(std::exchange(other.text_size_, 0)),
+      text_capacity_(std::exchange(other.text_capacity_, 0)) {}
+
+TextMap& TextMap::operator=(TextMap&& other) noexcept {
+    TextMap taken(std::move(other));
+    std::swap(block_, taken.block_);
+    std::swap(size_, taken.size_);
+    std::swap(entry_capacity_, taken.entry_capacity_);
+    std::swap(text_size_, taken.text_size_);
+    std::swap(text_capacity_, taken.text_capacity_);
+    return *this;
+}
+
+TextMap& TextMap::operator=(const TextMap& other) {
+    if (this != &other) *this = TextMap(other);
+    return *this;
+}
+
 void TextMap::reserve(std::size_t entries, std::size_t bytes) {
-    entries_.reserve(entries);
-    texts_.reserve(bytes);
+    if (entries <= entry_capacity_ && bytes <= text_capacity_) return;
+    entries = std::max(entries, entry_capacity_);
+    bytes = std::max(bytes, text_capacity_);
+    // Entries first: the block's alignment is theirs, and texts need none.
+    std::unique_ptr<std::byte[]> block(new std::byte[entries * sizeof(Entry) + bytes]);
+    if (size_ != 0) std::memcpy(block.get(), block_.get(), size_ * sizeof(Entry));
+    if (text_size_ != 0) std::memcpy(block.get() + entries * sizeof(Entry), texts(), text_size_);
+    block_ = std::move(block);
+    entry_capacity_ = entries;
+    text_capacity_ = bytes;
 }
 
 void TextMap::append(std::string_view key, std::string_view value) {
-    Entry& added = entries_.emplace_back();
-    added.key_at = texts_.size();
+    const std::size_t bytes = key.size() + value.size();
+    if (size_ == entry_capacity_ || text_capacity_ - text_size_ < bytes) {
+        reserve(std::max<std::size_t>(2 * size_, size_ + 4), std::max(2 * text_capacity_, text_size_ + bytes));
+    }
+    char* text = const_cast<char*>(texts());
+    Entry& added = *new (block_.get() + size_ * sizeof(Entry)) Entry{};
+    added.key_at = text_size_;
     added.key_size = key.size();
-    texts_.append(key);
-    added.value_at = texts_.size();
+    added.value_at = text_size_ + key.size();
     added.value_size = value.size();
-    texts_.append(value);
+    std::memcpy(text + added.key_at, key.data(), key.size());
+    std::memcpy(text + added.value_at, value.data(), value.size());
+    text_size_ += bytes;
+    ++size_;
 }
 
 std::optional<std::string_view> TextMap::find(std::string_view wanted) const {
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), wanted,
-                                     [&](const Entry& held, std::string_view text) { return key(held) < text; });
-    if (at == entries_.end() || key(*at) != wanted) return std::nullopt;
-    return std::string_view(texts_.data() + at->value_at, at->value_size);
+    const Entry* first = entries();
+    const Entry* last = first + size_;
+    const Entry* at = std::lower_bound(first, last, wanted,
+                                       [&](const Entry& held, std::string_view text) { return key(held) < text; });
+    if (at == last || key(*at) != wanted) return std::nullopt;
+    return std::string_view(texts() + at->value_at, at->value_size);
 }
 
 TextMap::value_type TextMap::entry(std::size_t index) const {
-    const Entry& held = entries_[index];
-    return {key(held), std::string_view(texts_.data() + held.value_at, held.value_size)};
+    const Entry& held = entries()[index];
+    return {key(held), std::string_view(texts() + held.value_at, held.value_size)};
 }
 
 bool operator==(const TextMap& a, const TextMap& b) {

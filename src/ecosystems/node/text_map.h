@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace vossik {
 
@@ -37,22 +37,29 @@ public:
     // In any order; of a repeated key the first entry counts, as a std::map
     // built from the same list would keep it.
     TextMap(std::initializer_list<value_type> entries);
+    TextMap(const TextMap& other);
+    TextMap(TextMap&& other) noexcept;
+    TextMap& operator=(const TextMap& other);
+    TextMap& operator=(TextMap&& other) noexcept;
+    ~TextMap() = default;
 
-    // Room for `entries` entries of `bytes` bytes of keys and values in all.
+    // Room for `entries` entries of `bytes` bytes of keys and values in all:
+    // appending that much then allocates nothing more.
     void reserve(std::size_t entries, std::size_t bytes);
     // `key` must sort after every key held.
     void append(std::string_view key, std::string_view value);
 
     [[nodiscard]] std::optional<std::string_view> find(std::string_view key) const;
-    [[nodiscard]] std::size_t size() const { return entries_.size(); }
-    [[nodiscard]] bool empty() const { return entries_.empty(); }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
     [[nodiscard]] const_iterator begin() const { return {*this, 0}; }
-    [[nodiscard]] const_iterator end() const { return {*this, entries_.size()}; }
+    [[nodiscard]] const_iterator end() const { return {*this, size_}; }
 
     friend bool operator==(const TextMap& a, const TextMap& b);
 
 private:
-    // Offsets into `texts_`, which may move as it grows.
+    // Offsets into the text area, which follows the entry array in the
+    // same block.
     struct Entry {
         std::size_t key_at = 0;
         std::size_t key_size = 0;
@@ -60,11 +67,18 @@ private:
         std::size_t value_size = 0;
     };
 
+    [[nodiscard]] const Entry* entries() const { return reinterpret_cast<const Entry*>(block_.get()); }
+    [[nodiscard]] const char* texts() const {
+        return reinterpret_cast<const char*>(block_.get() + entry_capacity_ * sizeof(Entry));
+    }
+    [[nodiscard]] std::string_view key(const Entry& entry) const { return {texts() + entry.key_at, entry.key_size}; }
     [[nodiscard]] value_type entry(std::size_t index) const;
-    [[nodiscard]] std::string_view key(const Entry& entry) const { return {texts_.data() + entry.key_at, entry.key_size}; }
 
-    std::string texts_;
-    std::vector<Entry> entries_;
+    std::unique_ptr<std::byte[]> block_;
+    std::size_t size_ = 0;
+    std::size_t entry_capacity_ = 0;
+    std::size_t text_size_ = 0;
+    std::size_t text_capacity_ = 0;
 };
 
 }  // namespace vossik

@@ -169,3 +169,30 @@ TEST(TextMap, FindsExactKeysOfAnyListedOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Appending past what was reserved moves the entries and texts to a larger
+// block; copies are independent and a map moved from is empty.
+TEST(TextMap, GrowsCopiesAndMovesWithItsTexts) {
+    Map map;
+    map.reserve(1, 3);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 100; ++i) keys.push_back("k" + std::string(3 - std::to_string(i).size(), '0') + std::to_string(i));
+    for (const std::string& key : keys) map.append(key, key + "-value");
+    ASSERT_EQ(map.size(), 100U);
+    for (const std::string& key : keys) EXPECT_EQ(map.find(key), key + "-value");
+
+    Map copy = map;
+    Map moved = std::move(map);
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.find("k000"), std::nullopt);
+    EXPECT_EQ(copy, moved);
+    moved = Map{{"a", "1"}};
+    EXPECT_EQ(copy.find("k099"), "k099-value");
+    copy = moved;
+    EXPECT_EQ(copy, (Map{{"a", "1"}}));
+    EXPECT_EQ(moved.find("a"), "1");
+}
+
+}  // namespace
