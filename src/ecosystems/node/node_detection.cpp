@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <set>
@@ -45,6 +46,45 @@ bool is_project_config_file(std::string_view name) {
     return (stem == "vite" || is_one_of(stem, kMetaFrameworkConfigStems)) && is_config_file_name(name, stem);
 }
 
+// Which (last byte, length) pairs a file name the survey looks at can have:
+// bit `length` of entry `last byte`, for lengths below 32. Nearly every name
+// of an inventory (sources, styles, documents) fails this one lookup and is
+// then only counted in its directory's run.
+class SurveyedNames {
+public:
+    constexpr SurveyedNames() {
+        for (const std::string_view name : kManifestFileNames) add(name);
+        for (const std::string_view name : kNodeVersionFileNames) add(name);
+        for (const LockFile& lock : kLockFiles) add(lock.name);
+        for (const std::string_view name : {"pnpm-workspace.yaml", "index.html", "tsconfig.json", "jsconfig.json"}) {
+            add(name);
+        }
+        for (const std::string_view extension : kConfigExtensions) {
+            add_config(std::string_view("vite"), extension);
+            for (const std::string_view stem : kMetaFrameworkConfigStems) add_config(stem, extension);
+        }
+    }
+
+    [[nodiscard]] constexpr bool may_hold(std::string_view name) const {
+        return !name.empty() && name.size() < 32 &&
+               (lengths_[static_cast<unsigned char>(name.back())] >> name.size() & 1U) != 0;
+    }
+
+private:
+    constexpr void add(std::string_view name) {
+        lengths_[static_cast<unsigned char>(name.back())] |= std::uint32_t{1} << name.size();
+    }
+    // "{stem}.config.{extension}"
+    constexpr void add_config(std::string_view stem, std::string_view extension) {
+        lengths_[static_cast<unsigned char>(extension.back())] |= std::uint32_t{1}
+                                                                  << (stem.size() + 8 + extension.size());
+    }
+
+    std::array<std::uint32_t, 256> lengths_{};
+};
+
+constexpr SurveyedNames kSurveyedNames;
+
 // Consecutive inventory entries that lie directly in one directory. Paths
 // come in bytewise order, so a directory's files mostly form one run.
 struct DirectoryRun {
@@ -79,6 +119,7 @@ InventorySurvey survey_inventory(const FileSet& files) {
         if (survey.runs.empty() || survey.runs.back().dir != dir) survey.runs.push_back({dir, index, index});
         survey.runs.back().last = ++index;
 
+        if (!kSurveyedNames.may_hold(name)) continue;
         if (is_one_of(name, kManifestFileNames)) {
             survey.owners.insert(dir);
             if (is_named(name, "package.json")) survey.package_dirs.push_back(dir);
@@ -111,12 +152,12 @@ struct ProjectFiles {
 // files stop where a Python project inside it begins.
 std::vector<ProjectFiles> assign_project_files(const FileSet& files, const InventorySurvey& survey) {
     constexpr std::size_t kNoProject = std::numeric_limits<std::size_t>::max();
-    std::unordered_map<std::string_view, std::size_t> project_of;
-    project_of.reserve(survey.package_dirs.size());
-    for (std::size_t i = 0; i < survey.package_dirs.size(); ++i) project_of.emplace(survey.package_dirs[i], i);
+    // The package directories are sorted: a search finds a project's index.
     const auto project_at = [&](std::string_view dir) {
-        const auto found = project_of.find(dir);
-        return found == project_of.end() ? kNoProject : found->second;
+        const auto found = std::lower_bound(survey.package_dirs.begin(), survey.package_dirs.end(), dir);
+        return found == survey.package_dirs.end() || *found != dir
+                   ? kNoProject
+                   : static_cast<std::size_t>(found - survey.package_dirs.begin());
     };
 
     // Who owns each run is settled first, so that each project's list is

@@ -14,23 +14,6 @@ namespace {
 constexpr std::array kNodePackageManagers{PackageManager::npm, PackageManager::pnpm, PackageManager::yarn,
                                           PackageManager::bun};
 
-struct LockFile {
-    std::string_view name;
-    PackageManager manager;
-};
-
-// Probed in this order at every level; the pnpm workspace file counts for
-// pnpm like a lock file.
-constexpr std::array<LockFile, 7> kLockFiles{{
-    {"package-lock.json", PackageManager::npm},
-    {"npm-shrinkwrap.json", PackageManager::npm},
-    {"pnpm-lock.yaml", PackageManager::pnpm},
-    {"yarn.lock", PackageManager::yarn},
-    {"bun.lock", PackageManager::bun},
-    {"bun.lockb", PackageManager::bun},
-    {"pnpm-workspace.yaml", PackageManager::pnpm},
-}};
-
 // "name@version" with the name matched case-insensitively (ASCII); the
 // version is kept exactly as written, further "@" included.
 std::optional<PackageManagerDecision> decision_from_field(std::string_view value, std::string source) {

@@ -4,6 +4,7 @@
 // and nothing is reported; lock files count by their presence alone.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,6 +20,23 @@
 #include "model/vocabulary.h"
 
 namespace vossik {
+
+struct LockFile {
+    std::string_view name;
+    PackageManager manager;
+};
+
+// Probed in this order at every level; the pnpm workspace file counts for
+// pnpm like a lock file.
+inline constexpr std::array<LockFile, 7> kLockFiles{{
+    {"package-lock.json", PackageManager::npm},
+    {"npm-shrinkwrap.json", PackageManager::npm},
+    {"pnpm-lock.yaml", PackageManager::pnpm},
+    {"yarn.lock", PackageManager::yarn},
+    {"bun.lock", PackageManager::bun},
+    {"bun.lockb", PackageManager::bun},
+    {"pnpm-workspace.yaml", PackageManager::pnpm},
+}};
 
 // A decided manager and the file that decided it.
 struct PackageManagerDecision {

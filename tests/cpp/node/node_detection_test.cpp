@@ -96,6 +96,44 @@ TEST(NodeDetection, ConfigurationFilesOwnedPathsAndIndexHtml) {
                      "vite.config.ts"}));
 }
 
+// Every file name that means something to the detection is seen, whatever
+// the quick test that passes over the other names of an inventory.
+TEST(NodeDetection, EveryMeaningfulFileNameIsSeen) {
+    const auto web_project = [](Tree tree) {
+        tree.emplace("web/package.json", "{}");
+        return detect(std::move(tree));
+    };
+    for (const LockFile& lock : kLockFiles) {
+        const Detected detected = web_project({{"web/" + std::string(lock.name), ""}});
+        EXPECT_EQ(project_at(detected.findings, "web").package_manager.candidates,
+                  std::vector<PackageManager>{lock.manager})
+            << lock.name;
+    }
+    Texts config_names{"tsconfig.json", "jsconfig.json"};
+    for (const std::string_view stem : {"vite", "astro", "next", "nuxt", "remix", "svelte"}) {
+        for (const std::string_view extension : {"js", "mjs", "cjs", "ts", "mts", "cts"}) {
+            config_names.push_back(std::string(stem) + ".config." + std::string(extension));
+        }
+    }
+    for (const std::string& name : config_names) {
+        const Detected detected = web_project({{"web/" + name, ""}});
+        EXPECT_EQ(project_at(detected.findings, "web").config_files, Texts{"web/" + name}) << name;
+    }
+    EXPECT_EQ(project_at(web_project({{"web/index.html", ""}}).findings, "web").index_html, "web/index.html");
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {".nvmrc", "20\n"}, {".node-version", "20\n"}, {".tool-versions", "nodejs 20\n"}}) {
+        const Detected detected = web_project({{"web/" + name, text}});
+        EXPECT_EQ(project_at(detected.findings, "web").version_pins, (std::vector<VersionPin>{{"web/" + name, "20"}}))
+            << name;
+    }
+    // A Python manifest below a project takes the files of its directory.
+    for (const std::string name : {"pyproject.toml", "requirements.txt", "Pipfile", "setup.py", "manage.py"}) {
+        const Detected detected = web_project({{"web/api/" + name, ""}, {"web/api/a.ts", ""}, {"web/b.ts", ""}});
+        const NodeLanguageSummary& language = project_at(detected.findings, "web").language;
+        EXPECT_EQ(Texts(language.evidence.begin(), language.evidence.end()), Texts{"web/b.ts"}) << name;
+    }
+}
+
 TEST(NodeDetection, ConfigFileNames) {
     EXPECT_TRUE(is_config_file_name("next.config.mjs", "next"));
     EXPECT_TRUE(is_config_file_name("svelte.config.cts", "svelte"));
