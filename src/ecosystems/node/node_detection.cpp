@@ -165,11 +165,20 @@ std::vector<ProjectFiles> assign_project_files(const FileSet& files, const Inven
     std::vector<ProjectFiles> by_project(survey.package_dirs.size());
     std::vector<std::size_t> run_owner(survey.runs.size(), kNoProject);
     std::vector<std::size_t> owned_count(survey.package_dirs.size(), 0);
+    // Runs come in path order, so neighbours mostly share their owner: its
+    // project is searched for only when the owner changes.
+    std::optional<std::string_view> last_owner;
+    std::size_t last_project = kNoProject;
     for (std::size_t r = 0; r < survey.runs.size(); ++r) {
         const DirectoryRun& run = survey.runs[r];
         const std::optional<std::size_t> owner = survey.owners.nearest_member_along(run.dir);
         if (!owner) continue;
-        run_owner[r] = project_at(run.dir.substr(0, *owner));
+        const std::string_view owner_dir = run.dir.substr(0, *owner);
+        if (owner_dir != last_owner) {
+            last_owner = owner_dir;
+            last_project = project_at(owner_dir);
+        }
+        run_owner[r] = last_project;
         if (run_owner[r] != kNoProject) owned_count[run_owner[r]] += run.last - run.first;
     }
     for (std::size_t i = 0; i < by_project.size(); ++i) by_project[i].owned.reserve(owned_count[i]);
