@@ -143,7 +143,7 @@ InventorySurvey survey_inventory(const FileSet& files) {
 // files and index.html (directly in its directory).
 struct ProjectFiles {
     std::vector<std::string_view> owned;
-    std::vector<std::string> config_files;
+    std::vector<std::string_view> config_files;
     std::optional<std::string> index_html;
 };
 

@@ -27,8 +27,9 @@ struct NodeProjectRecord {
     PackageJson package_json;
     PackageManagerFinding package_manager;
     std::vector<VersionPin> version_pins;
-    // Configuration files lying directly in `dir`, bytewise.
-    std::vector<std::string> config_files;
+    // Configuration files lying directly in `dir`, bytewise; views of the
+    // inventory's paths.
+    std::vector<std::string_view> config_files;
     std::optional<std::string> index_html;
     NodeLanguageSummary language;
     std::vector<NodeTechnology> technologies;  // by name
@@ -50,8 +51,8 @@ struct NodeWorkspaceRecord {
     bool has_package_json = false;
 };
 
-// The evidence of the projects views the inventory's paths: the findings are
-// valid while the FileSet they came from lives.
+// The evidence and configuration files of the projects view the inventory's
+// paths: the findings are valid while the FileSet they came from lives.
 struct NodeFindings {
     std::vector<NodeProjectRecord> projects;      // by dir, bytewise
     std::vector<NodeWorkspaceRecord> workspaces;  // by root, bytewise

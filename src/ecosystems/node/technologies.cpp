@@ -146,9 +146,9 @@ void detect_node_meta_frameworks(const NodeDeclarations& declarations, NodeTechn
     detect_tanstack_start(declarations, technologies);
 }
 
-std::vector<std::string> collect_vite_configs(const std::vector<std::string>& config_files) {
-    std::vector<std::string> found;
-    for (const std::string& path : config_files) {
+std::vector<std::string_view> collect_vite_configs(std::span<const std::string_view> config_files) {
+    std::vector<std::string_view> found;
+    for (const std::string_view path : config_files) {
         const std::string_view name = base_name(path);
         if (name.size() > kViteConfigPrefix.size() && name.starts_with(kViteConfigPrefix)) found.push_back(path);
     }
@@ -157,7 +157,7 @@ std::vector<std::string> collect_vite_configs(const std::vector<std::string>& co
 
 ProjectTechnologies detect_project_technologies(std::string_view dir, const PackageJson& package_json,
                                                 std::span<const std::string_view> owned_paths,
-                                                const std::vector<std::string>& config_files,
+                                                std::span<const std::string_view> config_files,
                                                 bool has_index_html) {
     ProjectTechnologies found;
     const NodeDeclarations declarations = list_node_declarations(package_json);
@@ -178,10 +178,10 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
     // The sources are in order already, as the owned paths are; the few
     // other texts are put in their places. The configuration files lie
     // directly in `dir`, so a name decides.
-    for (const std::string& path : config_files) {
+    for (const std::string_view path : config_files) {
         const std::string_view name = base_name(path);
-        if (name == "tsconfig.json") insert_in_order(typescript, technologies.texts.keep(path));
-        if (name == "jsconfig.json") insert_in_order(javascript, technologies.texts.keep(path));
+        if (name == "tsconfig.json") insert_in_order(typescript, path);
+        if (name == "jsconfig.json") insert_in_order(javascript, path);
     }
     if (find_node_declaration(declarations, "typescript")) insert_in_order(typescript, "dependency:typescript");
 
@@ -205,7 +205,7 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
         add_declaration_evidence(technologies, "vite", NodeTechnologyKind::build_tool, *declaration);
     }
     vite.config_files = collect_vite_configs(config_files);
-    for (const std::string& path : vite.config_files) {
+    for (const std::string_view path : vite.config_files) {
         technology_entry(technologies, "vite", NodeTechnologyKind::build_tool)
             .evidence.push_back(technologies.texts.keep_joined({"config:", path}));
     }

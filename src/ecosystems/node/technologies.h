@@ -8,9 +8,10 @@
 // records: "{section}:{package}@{version}" for a declaration,
 // "dependency:typescript", a repository path, "config:{path}",
 // "marker:{path}" and "qualification:standalone". They are views: a source
-// path is the inventory's own text (a project may own thousands, and most
-// projects never become applications), every other string is kept in the
-// project's EvidenceTexts.
+// or configuration file's path is the inventory's own text (a project may own
+// thousands, and most projects never become applications), the two fixed
+// texts are literals, and every other string is kept in the project's
+// EvidenceTexts.
 #pragma once
 
 #include <array>
@@ -86,7 +87,7 @@ struct NodeLanguageSummary {
 };
 
 struct NodeViteSummary {
-    std::vector<std::string> config_files;  // in configuration-file order
+    std::vector<std::string_view> config_files;  // in configuration-file order
     bool declared = false;
     bool has_index_html = false;
     // Declares "vite" and has an index.html beside its package.json.
@@ -100,7 +101,8 @@ struct NodeInertiaSummary {
     bool any = false;
 };
 
-// Views of the owned paths, the package.json record's texts and `texts`.
+// Views of the owned paths, the configuration files, the package.json
+// record's texts and `texts`.
 struct ProjectTechnologies {
     std::vector<NodeTechnology> technologies;  // by name
     NodeLanguageSummary language;
@@ -115,12 +117,12 @@ inline constexpr std::size_t kLanguageSummaryEvidence = 32;
 // `dir` is the project directory (the root as the empty path); `owned_paths`
 // the inventory paths that belong to the project (down to the next directory
 // holding a manifest of its own), unique and in bytewise order as the
-// inventory lists them, whose texts the evidence views;
-// `config_files` the configuration files lying directly in `dir` (its
-// tsconfig.json and jsconfig.json among them), in bytewise order.
+// inventory lists them; `config_files` the configuration files lying
+// directly in `dir` (its tsconfig.json and jsconfig.json among them), in
+// bytewise order. The result views the texts of both.
 [[nodiscard]] ProjectTechnologies detect_project_technologies(std::string_view dir, const PackageJson& package_json,
                                                               std::span<const std::string_view> owned_paths,
-                                                              const std::vector<std::string>& config_files,
+                                                              std::span<const std::string_view> config_files,
                                                               bool has_index_html);
 
 // The declarations of a record in the order they are looked up:
@@ -163,6 +165,6 @@ void detect_node_meta_frameworks(const NodeDeclarations& declarations, NodeTechn
 void detect_tanstack_start(const NodeDeclarations& declarations, NodeTechnologyMap& technologies);
 
 // The configuration files named "vite.config.*", in their order.
-[[nodiscard]] std::vector<std::string> collect_vite_configs(const std::vector<std::string>& config_files);
+[[nodiscard]] std::vector<std::string_view> collect_vite_configs(std::span<const std::string_view> config_files);
 
 }  // namespace vossik

@@ -87,7 +87,7 @@ TEST(NodeDetection, ConfigurationFilesOwnedPathsAndIndexHtml) {
     });
     const NodeFindings& findings = detected.findings;
     const NodeProjectRecord& root = project_at(findings, ".");
-    EXPECT_EQ(root.config_files, (Texts{"astro.config.mjs", "vite.config.ts"}));
+    EXPECT_EQ(Texts(root.config_files.begin(), root.config_files.end()), (Texts{"astro.config.mjs", "vite.config.ts"}));
     EXPECT_EQ(root.index_html, "index.html");
     EXPECT_TRUE(root.vite.standalone);
     // web/ holds a Python manifest and takes its files along.
@@ -117,7 +117,8 @@ TEST(NodeDetection, EveryMeaningfulFileNameIsSeen) {
     }
     for (const std::string& name : config_names) {
         const Detected detected = web_project({{"web/" + name, ""}});
-        EXPECT_EQ(project_at(detected.findings, "web").config_files, Texts{"web/" + name}) << name;
+        const std::vector<std::string_view>& found = project_at(detected.findings, "web").config_files;
+        EXPECT_EQ(Texts(found.begin(), found.end()), Texts{"web/" + name}) << name;
     }
     EXPECT_EQ(project_at(web_project({{"web/index.html", ""}}).findings, "web").index_html, "web/index.html");
     for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{

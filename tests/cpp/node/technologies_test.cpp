@@ -41,9 +41,9 @@ struct Project {
 };
 
 ProjectTechnologies detect(const Project& project) {
-    std::vector<std::string_view> owned(project.owned.begin(), project.owned.end());
-    return detect_project_technologies(project.dir, project.package_json, owned, project.config_files,
-                                       project.index_html);
+    const std::vector<std::string_view> owned(project.owned.begin(), project.owned.end());
+    const std::vector<std::string_view> config_files(project.config_files.begin(), project.config_files.end());
+    return detect_project_technologies(project.dir, project.package_json, owned, config_files, project.index_html);
 }
 
 PackageJson declaring(Map dependencies, Map dev = {}, Map optional = {}) {
@@ -137,7 +137,8 @@ TEST(NodeTechnologies, ViteAndInertiaSummaries) {
     Project project{"", declaring({{"@inertiajs/vite", "1"}}, {{"vite", "5"}}), {},
                     {"vite.config.js", "vite.config.ts"}};
     ProjectTechnologies found = detect(project);
-    EXPECT_EQ(found.vite.config_files, (Texts{"vite.config.js", "vite.config.ts"}));
+    EXPECT_EQ(Texts(found.vite.config_files.begin(), found.vite.config_files.end()),
+              (Texts{"vite.config.js", "vite.config.ts"}));
     EXPECT_TRUE(found.vite.declared);
     EXPECT_FALSE(found.vite.standalone);
     EXPECT_EQ(found.inertia.packages, Texts{"@inertiajs/vite"});
@@ -152,9 +153,10 @@ TEST(NodeTechnologies, ViteAndInertiaSummaries) {
 }
 
 TEST(NodeTechnologies, ViteConfigNames) {
-    EXPECT_EQ(collect_vite_configs(
-                  {"tsconfig.json", "a/vite.config.ts", "vite.config.", "next.config.js", "vite.config.x"}),
-              (Texts{"a/vite.config.ts", "vite.config.x"}));
+    const std::vector<std::string_view> names{"tsconfig.json", "a/vite.config.ts", "vite.config.", "next.config.js",
+                                              "vite.config.x"};
+    const std::vector<std::string_view> found = collect_vite_configs(names);
+    EXPECT_EQ(Texts(found.begin(), found.end()), (Texts{"a/vite.config.ts", "vite.config.x"}));
 }
 
 }  // namespace
