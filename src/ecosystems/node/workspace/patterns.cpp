@@ -89,12 +89,16 @@ std::optional<std::vector<std::string>> expand_glob_braces(std::string_view patt
     return results;
 }
 
-void filter_workspace_globs(const glob::Glob& glob, const std::vector<std::string>& candidates,
-                            std::set<std::string>& matched) {
-    for (const auto& candidate : candidates) {
-        if (glob::glob_matches(glob, candidate.empty() ? std::string_view(".") : candidate))
-            matched.insert(candidate);
+bool filter_workspace_globs(const glob::Glob& glob, const std::vector<std::string>& candidates,
+                            std::vector<bool>& matched) {
+    bool any = false;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (glob::glob_matches(glob, candidates[i].empty() ? std::string_view(".") : candidates[i])) {
+            matched[i] = true;
+            any = true;
+        }
     }
+    return any;
 }
 
 WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>& patterns,
@@ -107,8 +111,9 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
                                                  const std::vector<std::string>& candidates,
                                                  glob::TestBudget& budget) {
     WorkspaceExpansion expansion;
-    std::set<std::string> included;
-    std::set<std::string> excluded;
+    // One flag per candidate: sets of directories without a copy of each.
+    std::vector<bool> included(candidates.size());
+    std::vector<bool> excluded(candidates.size());
     std::size_t extra_expansions_left = kMaxExtraBraceExpansionsPerRoot;
     std::size_t candidate_bytes = 0;
     for (const auto& candidate : candidates) candidate_bytes += std::max<std::size_t>(candidate.size(), 1);
@@ -125,7 +130,8 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
             expansion.messages.push_back(invalid_glob_message(raw, *body.error));
             continue;
         }
-        std::set<std::string> matched;
+        bool matched = false;
+        std::vector<bool>& marked = exclusion ? excluded : included;
         const auto expanded = expand_glob_braces(body.text);
         if (!expanded) {
             expansion.messages.push_back(invalid_glob_message(
@@ -147,19 +153,23 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
                     expansion.messages.push_back(invalid_glob_message(raw, glob::describe(*error)));
                     continue;
                 }
-                filter_workspace_globs(std::get<glob::Glob>(compiled), candidates, matched);
+                matched = filter_workspace_globs(std::get<glob::Glob>(compiled), candidates, marked) || matched;
             }
         }
         if (spent) {
             expansion.untested.push_back(raw);
-        } else if (!exclusion && matched.empty()) {
+        } else if (!exclusion && !matched) {
             expansion.unmatched.push_back(raw);
         }
-        (exclusion ? excluded : included).merge(matched);
     }
-    for (const auto& directory : included) {
-        if (!excluded.contains(directory)) expansion.members.push_back(directory);
+    // Members in bytewise order, each once, as a set of texts would list them.
+    std::vector<std::string_view> members;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (included[i] && !excluded[i]) members.push_back(candidates[i]);
     }
+    if (!std::is_sorted(members.begin(), members.end())) std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    expansion.members.assign(members.begin(), members.end());
     sort_unique(expansion.unmatched);
     sort_unique(expansion.messages);
     return expansion;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,10 +57,10 @@ struct WorkspaceExpansion {
 [[nodiscard]] WorkspaceExpansion expand_node_workspace_members(
     const std::vector<std::string>& patterns, const std::vector<std::string>& candidates);
 
-// Adds to `matched` every candidate that the glob matches (the top
-// directory is tested as ".").
-void filter_workspace_globs(const glob::Glob& glob, const std::vector<std::string>& candidates,
-                            std::set<std::string>& matched);
+// Sets the flag in `matched` (one per candidate) of every candidate that the
+// glob matches (the top directory is tested as "."); whether there was one.
+bool filter_workspace_globs(const glob::Glob& glob, const std::vector<std::string>& candidates,
+                            std::vector<bool>& matched);
 
 // What a member list whose matching ran out of budget says: the first glob
 // left untested and how many more (`untested` is not empty).
