@@ -9,7 +9,7 @@
 namespace vossik {
 
 // ASCII A-Z lowered; every other byte kept.
-[[nodiscard]] inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+[[nodiscard]] constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 [[nodiscard]] inline std::string ascii_lower(std::string_view text) {
     std::string lowered(text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
 
 #include "base/ascii.h"
@@ -42,15 +43,37 @@ enum class SourceLanguage { none, typescript, javascript };
 
 // ".ts", ".tsx", ".mts", ".cts" and ".js", ".jsx", ".mjs", ".cjs", in any
 // ASCII letter case.
+// The extension, lowered, packed into one number (its first letter lowest).
+constexpr std::uint32_t packed_extension(std::string_view extension) {
+    std::uint32_t code = 0;
+    for (std::size_t i = extension.size(); i-- > 0;) code = code << 8 | static_cast<unsigned char>(ascii_lower(extension[i]));
+    return code;
+}
+
 SourceLanguage source_language(std::string_view path) {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || path.size() - dot < 3 || path.size() - dot > 4) return SourceLanguage::none;
-    char extension[3] = {};
-    for (std::size_t i = dot + 1; i < path.size(); ++i) extension[i - dot - 1] = ascii_lower(path[i]);
-    const std::string_view text(extension, path.size() - dot - 1);
-    if (text == "ts" || text == "tsx" || text == "mts" || text == "cts") return SourceLanguage::typescript;
-    if (text == "js" || text == "jsx" || text == "mjs" || text == "cjs") return SourceLanguage::javascript;
-    return SourceLanguage::none;
+    // The extension follows the last "." and has two or three letters, so
+    // only the last four bytes matter; a "." among the letters matches no
+    // extension below.
+    const std::size_t size = path.size();
+    std::size_t length = 0;
+    if (size >= 3 && path[size - 3] == '.') {
+        length = 2;
+    } else if (size >= 4 && path[size - 4] == '.') {
+        length = 3;
+    } else {
+        return SourceLanguage::none;
+    }
+    switch (packed_extension(path.substr(size - length))) {
+        case packed_extension("ts"):
+        case packed_extension("tsx"):
+        case packed_extension("mts"):
+        case packed_extension("cts"): return SourceLanguage::typescript;
+        case packed_extension("js"):
+        case packed_extension("jsx"):
+        case packed_extension("mjs"):
+        case packed_extension("cjs"): return SourceLanguage::javascript;
+        default: return SourceLanguage::none;
+    }
 }
 
 constexpr std::string_view kViteConfigPrefix = "vite.config.";
