@@ -41,15 +41,17 @@ constexpr std::array<InertiaPackage, 4> kInertiaPackages{{
 
 enum class SourceLanguage { none, typescript, javascript };
 
-// ".ts", ".tsx", ".mts", ".cts" and ".js", ".jsx", ".mjs", ".cjs", in any
-// ASCII letter case.
-// The extension, lowered, packed into one number (its first letter lowest).
+// An extension of up to three bytes, lowered, packed into one number: its
+// first byte lowest, its length in the top byte, so that "ts" followed by a
+// zero byte is not taken for "ts".
 constexpr std::uint32_t packed_extension(std::string_view extension) {
     std::uint32_t code = 0;
     for (std::size_t i = extension.size(); i-- > 0;) code = code << 8 | static_cast<unsigned char>(ascii_lower(extension[i]));
-    return code;
+    return code | static_cast<std::uint32_t>(extension.size()) << 24;
 }
 
+// ".ts", ".tsx", ".mts", ".cts" and ".js", ".jsx", ".mjs", ".cjs", in any
+// ASCII letter case.
 SourceLanguage source_language(std::string_view path) {
     // The extension follows the last "." and has two or three letters, so
     // only the last four bytes matter; a "." among the letters matches no
