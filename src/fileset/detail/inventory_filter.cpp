@@ -32,9 +32,10 @@ std::size_t piece_count(std::string_view directory) {
 }  // namespace
 
 bool may_mark_directory(std::string_view path) {
-    // Every marker ends with one of these names; most paths end otherwise.
+    // Most paths end in a name that no marker ends with.
     const std::string_view name = base_name(path);
-    return name == "pyvenv.cfg" || name == "activate" || name == "PKG-INFO";
+    return std::any_of(kPruneMarkerFiles.begin(), kPruneMarkerFiles.end(),
+                       [&](std::string_view marker) { return name == base_name(marker); });
 }
 
 InventoryFilter::InventoryFilter(std::span<const InventoryEntry> items,
