@@ -11,8 +11,10 @@ namespace {
 
 constexpr std::string_view kManifestSuffix = "/package.json";
 
-void sort_unique(std::vector<std::string>& texts) {
-    std::sort(texts.begin(), texts.end());
+template <class Text>
+void sort_unique(std::vector<Text>& texts) {
+    // Lists made in candidate order mostly are in order already.
+    if (!std::is_sorted(texts.begin(), texts.end())) std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
@@ -167,8 +169,7 @@ WorkspaceExpansion expand_node_workspace_members(const std::vector<std::string>&
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (included[i] && !excluded[i]) members.push_back(candidates[i]);
     }
-    if (!std::is_sorted(members.begin(), members.end())) std::sort(members.begin(), members.end());
-    members.erase(std::unique(members.begin(), members.end()), members.end());
+    sort_unique(members);
     expansion.members.assign(members.begin(), members.end());
     sort_unique(expansion.unmatched);
     sort_unique(expansion.messages);
