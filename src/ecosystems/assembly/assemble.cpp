@@ -4,6 +4,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/assembly/assembly.h"
+#include "ecosystems/assembly/detail/positional_sort.h"
 
 namespace vossik {
 
@@ -37,7 +38,7 @@ std::vector<Application> assemble_applications(std::vector<PythonAppRecord> pyth
 
 void settle_application_list(std::vector<Application>& applications) {
     retain_with_primary(applications);
-    std::stable_sort(applications.begin(), applications.end(), [](const Application& a, const Application& b) {
+    stable_sort_by_position(applications, [](const Application& a, const Application& b) {
         return a.application_dir < b.application_dir;
     });
 }
@@ -45,8 +46,8 @@ void settle_application_list(std::vector<Application>& applications) {
 void finish_joined_application(Application& application) {
     sort_technologies(application.technologies);
     sort_dependency_sets(application.dependencies);
-    std::stable_sort(application.build_scripts.begin(), application.build_scripts.end(),
-                     [](const BuildScript& a, const BuildScript& b) { return a.name < b.name; });
+    stable_sort_by_position(application.build_scripts,
+                            [](const BuildScript& a, const BuildScript& b) { return a.name < b.name; });
 
     application.evidence = collect_technology_evidence(application.technologies);
     order_and_dedup_evidence(application.evidence);

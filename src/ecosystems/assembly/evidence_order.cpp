@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <numeric>
 #include <tuple>
 #include <utility>
 
 #include "ecosystems/assembly/assembly.h"
+#include "ecosystems/assembly/detail/positional_sort.h"
 
 namespace vossik {
 
@@ -19,19 +19,7 @@ void dedup_evidence(std::vector<Evidence>& evidence) {
 }
 
 void order_and_dedup_evidence(std::vector<Evidence>& evidence) {
-    if (!std::is_sorted(evidence.begin(), evidence.end(), evidence_order_less)) {
-        // The positions are sorted, not the records: each record then moves
-        // once, not once per merge pass.
-        std::vector<std::size_t> order(evidence.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return evidence_order_less(evidence[a], evidence[b]);
-        });
-        std::vector<Evidence> sorted;
-        sorted.reserve(evidence.size());
-        for (const std::size_t position : order) sorted.push_back(std::move(evidence[position]));
-        evidence = std::move(sorted);
-    }
+    stable_sort_by_position(evidence, evidence_order_less);
     dedup_evidence(evidence);
 }
 

@@ -5,6 +5,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/assembly/assembly.h"
+#include "ecosystems/assembly/detail/positional_sort.h"
 
 namespace vossik {
 
@@ -87,9 +88,7 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
     const auto by_group_and_name = [](const DeclaredDep& a, const DeclaredDep& b) {
         return std::tie(a.group, a.name) < std::tie(b.group, b.name);
     };
-    if (!std::is_sorted(set.declared.begin(), set.declared.end(), by_group_and_name)) {
-        std::stable_sort(set.declared.begin(), set.declared.end(), by_group_and_name);
-    }
+    stable_sort_by_position(set.declared, by_group_and_name);
     return set;
 }
 

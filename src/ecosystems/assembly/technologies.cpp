@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ecosystems/assembly/assembly.h"
+#include "ecosystems/assembly/detail/positional_sort.h"
 
 namespace vossik {
 
@@ -22,14 +23,14 @@ void merge_technology(std::vector<Technology>& technologies, Technology technolo
 }
 
 void sort_technologies(std::vector<Technology>& technologies) {
-    std::stable_sort(technologies.begin(), technologies.end(), [](const Technology& a, const Technology& b) {
+    stable_sort_by_position(technologies, [](const Technology& a, const Technology& b) {
         return std::tie(a.role, a.kind, a.name) < std::tie(b.role, b.kind, b.name);
     });
 }
 
 void sort_dependency_sets(std::vector<DependencySet>& dependencies) {
     // std::optional orders an absent value before any present one.
-    std::stable_sort(dependencies.begin(), dependencies.end(), [](const DependencySet& a, const DependencySet& b) {
+    stable_sort_by_position(dependencies, [](const DependencySet& a, const DependencySet& b) {
         return std::tie(a.ecosystem, a.package_manager) < std::tie(b.ecosystem, b.package_manager);
     });
 }
