@@ -46,6 +46,21 @@ public:
         return part;
     }
 
+    // As `slice`, for a text that no other thread can reach yet (one just
+    // written, whose slices are being cut before any is handed on): the
+    // count rises by a plain write instead of an atomic step, which is most
+    // of the cost of a slice when a list of thousands is cut from one text.
+    [[nodiscard]] SharedText unshared_slice(std::size_t offset, std::size_t size) const noexcept {
+        if (size == 0) return {};
+        SharedText part;
+        part.block_ = block_;
+        part.data_ = data_ + offset;
+        part.size_ = size;
+        block_->references.store(block_->references.load(std::memory_order_relaxed) + 1,
+                                 std::memory_order_relaxed);
+        return part;
+    }
+
     SharedText(const SharedText& other) noexcept : block_(other.block_), data_(other.data_), size_(other.size_) {
         retain();
     }

@@ -116,16 +116,18 @@ std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& e
         out = std::copy(manifest_path.begin(), manifest_path.end(), out);
         for (const std::string_view text : evidence) out = std::copy(text.begin(), text.end(), out);
     });
-    const SharedText manifest = texts.slice(0, manifest_path.size());
 
+    // No slice leaves this function before the list is complete.
     std::vector<Evidence> built;
     built.reserve(evidence.size());
     std::size_t offset = manifest_path.size();
     for (const std::string_view text : evidence) {
         const EvidenceTarget target = evidence_target(text);
-        SharedText detail = texts.slice(offset, text.size());
+        SharedText detail = texts.unshared_slice(offset, text.size());
+        SharedText path = target.at_manifest
+                              ? texts.unshared_slice(0, manifest_path.size())
+                              : texts.unshared_slice(offset + target.path_at, text.size() - target.path_at);
         offset += text.size();
-        SharedText path = target.at_manifest ? manifest : detail.slice(target.path_at, text.size() - target.path_at);
         built.push_back(Evidence{target.kind, std::move(path), std::nullopt, std::move(detail)});
     }
     return built;

@@ -48,6 +48,23 @@ TEST(SharedText, SlicesOutliveTheTextTheyWereCutFrom) {
     EXPECT_LT(end, SharedText("eg"));
 }
 
+// Slices cut without atomic steps count as owners all the same: the
+// sanitizer build fails on a lost count (use after free) or an extra one
+// (leak).
+TEST(SharedText, UnsharedSlicesOwnLikeSlices) {
+    std::vector<SharedText> parts;
+    {
+        const SharedText whole = SharedText::written(9, [](char* out) { std::copy_n("abcdefghi", 9, out); });
+        for (std::size_t at = 0; at < 9; at += 3) parts.push_back(whole.unshared_slice(at, 3));
+        parts.push_back(parts[1].unshared_slice(1, 2));
+        EXPECT_TRUE(whole.unshared_slice(4, 0).empty());
+    }
+    const SharedText copy = parts[3];
+    parts.erase(parts.begin(), parts.begin() + 2);
+    EXPECT_EQ(parts[0], "ghi");
+    EXPECT_EQ(copy, "ef");
+}
+
 TEST(SharedText, EmptyTextsHoldNothingAndEqualEachOther) {
     const SharedText made;
     const SharedText from_empty{std::string()};
