@@ -142,6 +142,11 @@ void file_set_index_holders(const FileSet& files, std::initializer_list<std::str
     build_holders(files, names);
 }
 
+void file_set_provide_holders(const FileSet& files, std::string_view name, DirectoryIndex holders) {
+    const std::lock_guard lock(files.holders_mutex);
+    if (!files.holders_by_name.contains(name)) files.holders_by_name.emplace(std::string(name), std::move(holders));
+}
+
 const DirectoryIndex& file_set_holders_of(const FileSet& files, std::string_view name) {
     const std::lock_guard lock(files.holders_mutex);
     build_holders(files, {name});

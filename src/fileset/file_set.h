@@ -128,6 +128,12 @@ const DirectoryIndex& file_set_holders_of(const FileSet& files, std::string_view
 // over the inventory, for callers that will ask about each of them.
 void file_set_index_holders(const FileSet& files, std::initializer_list<std::string_view> names);
 
+// Hands over the holder index of `name` from a caller that has already passed
+// over the whole inventory, sparing `file_set_holders_of` its own pass. Kept
+// only when none is built yet; `holders` must refer to the inventory's own
+// paths and hold exactly the directories `file_set_holders_of` would.
+void file_set_provide_holders(const FileSet& files, std::string_view name, DirectoryIndex holders);
+
 // With the empty directory every inventory path; otherwise those beginning
 // with `dir` + "/".
 InventorySlice file_set_entries_under(const FileSet& files, std::string_view dir);

@@ -111,6 +111,10 @@ struct InventorySurvey {
 
 InventorySurvey survey_inventory(const FileSet& files) {
     InventorySurvey survey;
+    // The version file holders by name, in the order of
+    // `kNodeVersionFileNames`: every path is seen here, so the version pins
+    // need no pass of their own.
+    std::array<DirectoryIndex, kNodeVersionFileNames.size()> version_file_holders;
     std::size_t index = 0;
     for (const auto& [path, size] : files.inventory) {
         const std::size_t slash = path.rfind('/');
@@ -125,8 +129,11 @@ InventorySurvey survey_inventory(const FileSet& files) {
             if (is_named(name, "package.json")) survey.package_dirs.push_back(dir);
         } else if (is_named(name, "pnpm-workspace.yaml")) {
             survey.pnpm_workspace_dirs.push_back(dir);
-        } else if (is_one_of(name, kNodeVersionFileNames)) {
+        } else if (const auto version_file = std::find(kNodeVersionFileNames.begin(), kNodeVersionFileNames.end(), name);
+                   version_file != kNodeVersionFileNames.end()) {
             survey.version_file_dirs.insert(dir);
+            version_file_holders[static_cast<std::size_t>(version_file - kNodeVersionFileNames.begin())]
+                .insert(dir);
         } else if (is_named(name, "index.html") || is_project_config_file(name)) {
             survey.project_files_by_name.push_back(path);
         }
@@ -136,6 +143,9 @@ InventorySurvey survey_inventory(const FileSet& files) {
     // below "/" ("a-b/x" before "a/x").
     std::sort(survey.package_dirs.begin(), survey.package_dirs.end());
     std::sort(survey.pnpm_workspace_dirs.begin(), survey.pnpm_workspace_dirs.end());
+    for (std::size_t i = 0; i < kNodeVersionFileNames.size(); ++i) {
+        file_set_provide_holders(files, kNodeVersionFileNames[i], std::move(version_file_holders[i]));
+    }
     return survey;
 }
 

@@ -19,11 +19,6 @@ constexpr std::string_view kNodeVersionFile = ".node-version";
 constexpr std::string_view kNvmrcFile = ".nvmrc";
 constexpr std::string_view kPythonVersionFile = ".python-version";
 
-// The version files of both ecosystems are looked up for every application;
-// their holders are found in one pass over the inventory, not one per name.
-void index_version_file_holders(const FileSet& files) {
-    file_set_index_holders(files, {kNodeVersionFile, kNvmrcFile, kToolVersionsFile, kPythonVersionFile});
-}
 
 // The tokens of one line (without its line end), after cutting at "#".
 std::vector<std::string_view> line_tokens(std::string_view line) {
@@ -127,8 +122,12 @@ std::vector<VersionPin> tool_versions_pins(FileSet& files, std::string_view app_
     return pins;
 }
 
+// The version files of an ecosystem are looked up for every application; their
+// holders are found in one pass over the inventory, not one per name. Each
+// ecosystem asks only for its own names: one that has already handed its
+// holders over then costs no pass at all.
 std::vector<VersionPin> node_version_pins(FileSet& files, std::string_view app_dir) {
-    index_version_file_holders(files);
+    file_set_index_holders(files, {kNodeVersionFile, kNvmrcFile, kToolVersionsFile});
     std::vector<VersionPin> pins = read_version_file_pins(files, app_dir, kNodeVersionFile);
     append(pins, read_version_file_pins(files, app_dir, kNvmrcFile));
     append(pins, tool_versions_pins(files, app_dir, {"node", "nodejs"}));
@@ -137,7 +136,7 @@ std::vector<VersionPin> node_version_pins(FileSet& files, std::string_view app_d
 }
 
 std::vector<VersionPin> python_version_pins(FileSet& files, std::string_view app_dir) {
-    index_version_file_holders(files);
+    file_set_index_holders(files, {kPythonVersionFile, kToolVersionsFile});
     std::vector<VersionPin> pins = read_version_file_pins(files, app_dir, kPythonVersionFile);
     append(pins, tool_versions_pins(files, app_dir, {"python"}));
     sort_and_dedup(pins);
