@@ -37,19 +37,10 @@ public:
     }
 
     // `size` bytes from `offset` (both within this text), sharing its
-    // allocation.
-    [[nodiscard]] SharedText slice(std::size_t offset, std::size_t size) const noexcept {
-        if (size == 0) return {};
-        SharedText part(*this);
-        part.data_ += offset;
-        part.size_ = size;
-        return part;
-    }
-
-    // As `slice`, for a text that no other thread can reach yet (one just
-    // written, whose slices are being cut before any is handed on): the
-    // count rises by a plain write instead of an atomic step, which is most
-    // of the cost of a slice when a list of thousands is cut from one text.
+    // allocation. Only for a text that no other thread can reach yet (one
+    // just written, whose slices are cut before any is handed on): the count
+    // rises by a plain write instead of an atomic step, which is most of the
+    // cost of a slice when a list of thousands is cut from one text.
     [[nodiscard]] SharedText unshared_slice(std::size_t offset, std::size_t size) const noexcept {
         if (size == 0) return {};
         SharedText part;

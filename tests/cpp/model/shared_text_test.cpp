@@ -36,12 +36,12 @@ TEST(SharedText, CopiesOutliveTheOriginal) {
 // Slices keep the whole allocation alive, and compare by their bytes alone.
 TEST(SharedText, SlicesOutliveTheTextTheyWereCutFrom) {
     SharedText whole = SharedText::written(9, [](char* out) { std::copy_n("abcdefghi", 9, out); });
-    SharedText middle = whole.slice(3, 3);
-    const SharedText none = whole.slice(9, 0);
+    SharedText middle = whole.unshared_slice(3, 3);
+    const SharedText none = whole.unshared_slice(9, 0);
     whole = SharedText();
     EXPECT_EQ(middle, "def");
     EXPECT_TRUE(none.empty());
-    const SharedText end = middle.slice(1, 2);
+    const SharedText end = middle.unshared_slice(1, 2);
     middle = SharedText();
     EXPECT_EQ(end, "ef");
     EXPECT_EQ(end, SharedText("ef"));
