@@ -4,7 +4,12 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/line_index.h"
 #include "base/utf8.h"
@@ -29,21 +34,25 @@ int hex_digit_value(unsigned char c) {
     return -1;
 }
 
-// Bytewise a < b, deciding on the first byte when it differs, as it
-// usually does between neighbouring keys.
-bool key_precedes(std::string_view a, std::string_view b) {
-    if (!a.empty() && !b.empty() && a[0] != b[0])
-        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-    return a < b;
-}
+// An object member (by its place in the parser's scratch) with its key's
+// prefix, as sorted when an object closes.
+struct KeyOrder {
+    std::uint64_t prefix;
+    std::uint32_t index;
+};
 
 // Objects up to this many members are sorted by insertion.
-constexpr std::ptrdiff_t kInsertionSortLimit = 24;
+constexpr std::size_t kInsertionSortLimit = 24;
 
+// Trivially constructible: a frame is written when its container opens,
+// and zeroing the whole stack would cost as much as reading a small
+// document.
 struct Frame {
-    bool object = false;
-    std::uint32_t scratch_start = 0;
-    std::string_view key;  // key of the member being read (objects)
+    bool object;
+    std::uint32_t scratch_start;
+    // The key of the member being read (objects).
+    const char* key_data;
+    std::size_t key_size;
 };
 
 class Parser {
@@ -112,14 +121,26 @@ private:
         return pos;
     }
 
-    void skip_plain_string_bytes();
-    bool read_string(std::string_view& out);
+    // The common path of strings is kept inline in its callers and the rare
+    // one out of line, so that the common one stays short.
+    [[gnu::always_inline]] void skip_plain_string_bytes();
+    [[gnu::always_inline]] bool read_string(std::string_view& out);
+    [[gnu::noinline]] bool read_string_rest(std::size_t start, std::string_view& out);
     bool read_escape(std::string& out);
     bool read_key(Frame& frame);
     bool read_scalar(Value& value);
     bool read_number(Value& value);
     bool read_literal(std::string_view word, Value& value);
     Value close_container(const Frame& frame);
+
+    std::uint64_t key_prefix(std::string_view key) const;
+    void sort_members(std::span<KeyOrder> order, const Member* members);
+
+    // Bytewise key order of two members of the object being closed.
+    static bool precedes(const Member* members, const KeyOrder& a, const KeyOrder& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return members[a.index].key < members[b.index].key;
+    }
 
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -130,37 +151,100 @@ private:
     std::size_t error_offset_ = 0;
 };
 
-void Parser::skip_plain_string_bytes() {
-    // Eight bytes at a time until one of them may need attention. A local
+// The first eight bytes of a key as a big-endian number, zero-padded. Two
+// keys whose prefixes differ are ordered bytewise as their prefixes are, so
+// most comparisons while sorting an object are one integer comparison.
+std::uint64_t Parser::key_prefix(std::string_view key) const {
+    std::uint64_t prefix = 0;
+    const char* text_end = text_.data() + text_.size();
+    const std::less_equal<const char*> not_after;
+    if (not_after(text_.data(), key.data()) && not_after(key.data(), text_end) &&
+        text_end - key.data() >= 8) {
+        // A key without escapes lies in the text: load eight bytes at once
+        // and clear those after the key.
+        std::memcpy(&prefix, key.data(), 8);
+        if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
+        if (key.size() < 8) prefix &= ~(~std::uint64_t{0} >> (8 * key.size()));
+        return prefix;
+    }
+    const std::size_t size = std::min<std::size_t>(key.size(), 8);
+    for (std::size_t i = 0; i < size; ++i)
+        prefix |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * (7 - i));
+    return prefix;
+}
+
+inline void Parser::skip_plain_string_bytes() {
+    // Eight bytes at a time until one of them needs attention. A local
     // position keeps the loop in registers (the text may alias the parser).
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     const char* data = text_.data();
     const std::size_t size = text_.size();
     std::size_t pos = pos_;
+#if defined(__SSE2__)
+    // Sixteen bytes per step where the processor allows: a signed
+    // comparison with 0x20 flags control bytes and every byte from 0x80 on
+    // together.
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    const __m128i blanks = _mm_set1_epi8(0x20);
+    while (pos + 16 <= size) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i notable =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, backslashes)),
+                         _mm_cmplt_epi8(chunk, blanks));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(notable));
+        if (mask != 0) {
+            pos_ = pos + static_cast<std::size_t>(std::countr_zero(mask));
+            return;
+        }
+        pos += 16;
+    }
+#endif
     while (pos + 8 <= size) {
         std::uint64_t word;
         std::memcpy(&word, data + pos, 8);
         const std::uint64_t quote = word ^ (ones * '"');
         const std::uint64_t backslash = word ^ (ones * '\\');
-        const std::uint64_t notable = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-                                      ((word - ones * 0x20) & ~word) | word;
-        if (notable & highs) break;
+        const std::uint64_t notable = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                       ((word - ones * 0x20) & ~word) | word) &
+                                      highs;
+        if (notable != 0) {
+            // Each test may mark bytes after a marked one (a borrow carries
+            // upwards), never before: the lowest mark is the first notable
+            // byte, so no byte-by-byte rescan of the word is needed.
+            if constexpr (std::endian::native == std::endian::little) {
+                pos_ = pos + static_cast<std::size_t>(std::countr_zero(notable)) / 8;
+                return;
+            }
+            break;
+        }
         pos += 8;
     }
     while (pos < size && kPlainStringByte[static_cast<unsigned char>(data[pos])]) ++pos;
     pos_ = pos;
 }
 
-// Reads a string whose opening quote is at pos_.
-bool Parser::read_string(std::string_view& out) {
-    const std::size_t open = pos_;
+// Reads a string whose opening quote is at pos_. Most strings hold neither
+// escapes nor anything beyond printable ASCII: they are cut from the text at
+// once, and only the others take the careful loop.
+inline bool Parser::read_string(std::string_view& out) {
     const std::size_t start = ++pos_;
+    skip_plain_string_bytes();
+    if (!at_end() && peek() == '"') {
+        out = std::string_view(text_.data() + start, pos_ - start);
+        ++pos_;
+        return true;
+    }
+    return read_string_rest(start, out);
+}
+
+// Goes on with a string from its first byte that needs attention.
+bool Parser::read_string_rest(std::size_t start, std::string_view& out) {
     std::size_t uncopied = start;  // first byte not yet copied to buffer_
     bool escaped = false;
-    for (;;) {
-        skip_plain_string_bytes();
-        if (at_end()) return fail("unterminated string", open);
+    for (;; skip_plain_string_bytes()) {
+        if (at_end()) return fail("unterminated string", start - 1);
         const unsigned char c = peek();
         if (c == '"') break;
         if (c == '\\') {
@@ -240,7 +324,10 @@ bool Parser::read_key(Frame& frame) {
     skip_space();
     if (at_end()) return fail("unexpected end of input");
     if (peek() != '"') return fail("expected a string key");
-    if (!read_string(frame.key)) return false;
+    std::string_view key;
+    if (!read_string(key)) return false;
+    frame.key_data = key.data();
+    frame.key_size = key.size();
     skip_space();
     if (at_end()) return fail("unexpected end of input");
     if (peek() != ':') return fail("expected `:` after the key");
@@ -300,48 +387,62 @@ bool Parser::read_scalar(Value& value) {
     }
 }
 
-Value Parser::close_container(const Frame& frame) {
-    const auto begin = scratch_.begin() + frame.scratch_start;
-    auto end = scratch_.end();
-    if (frame.object) {
-        const auto key_less = [](const Member& a, const Member& b) {
-            return key_precedes(a.key, b.key);
-        };
-        const bool strictly_sorted =
-            std::adjacent_find(begin, end, [](const Member& a, const Member& b) {
-                return !key_precedes(a.key, b.key);
-            }) == end;
-        if (!strictly_sorted) {
-            if (end - begin <= kInsertionSortLimit) {
-                // Small objects (most of them): a stable insertion sort
-                // without the merge sort's scratch buffer.
-                for (auto it = begin + 1; it != end; ++it) {
-                    Member member = *it;
-                    auto hole = it;
-                    for (; hole != begin && key_precedes(member.key, (hole - 1)->key); --hole)
-                        *hole = *(hole - 1);
-                    *hole = member;
-                }
-            } else {
-                std::stable_sort(begin, end, key_less);
-            }
-            // Equal keys are now adjacent in source order: keep the last one.
-            auto out = begin;
-            for (auto it = begin; it != end; ++it) {
-                if (out != begin && (out - 1)->key == it->key) {
-                    *(out - 1) = *it;
-                } else {
-                    *out++ = *it;
-                }
-            }
-            end = out;
-        }
+void Parser::sort_members(std::span<KeyOrder> order, const Member* members) {
+    const auto less = [members](const KeyOrder& a, const KeyOrder& b) { return precedes(members, a, b); };
+    if (order.size() > kInsertionSortLimit) {
+        std::stable_sort(order.begin(), order.end(), less);
+        return;
     }
+    // Small objects (most of them): a stable insertion sort without the
+    // merge sort's scratch buffer.
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const KeyOrder moving = order[i];
+        std::size_t hole = i;
+        for (; hole != 0 && less(moving, order[hole - 1]); --hole) order[hole] = order[hole - 1];
+        order[hole] = moving;
+    }
+}
+
+Value Parser::close_container(const Frame& frame) {
     Value value;
     value.kind = frame.object ? Kind::object : Kind::array;
     value.first = static_cast<std::uint32_t>(document_.items.size());
-    value.count = static_cast<std::uint32_t>(end - begin);
-    document_.items.insert(document_.items.end(), begin, end);
+    const std::size_t count = scratch_.size() - frame.scratch_start;
+    const Member* members = scratch_.data() + frame.scratch_start;
+    if (frame.object && count > 1) {
+        // Small objects sort their order on the stack, sparing an allocation.
+        std::array<KeyOrder, kInsertionSortLimit> small_order;
+        std::vector<KeyOrder> large_order;
+        if (count > kInsertionSortLimit) large_order.resize(count);
+        const std::span<KeyOrder> order =
+            count > kInsertionSortLimit ? std::span<KeyOrder>(large_order)
+                                        : std::span<KeyOrder>(small_order.data(), count);
+        bool sorted = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            order[i] = KeyOrder{key_prefix(members[i].key), static_cast<std::uint32_t>(i)};
+            if (i != 0 && sorted) sorted = precedes(members, order[i - 1], order[i]);
+        }
+        if (!sorted) {
+            sort_members(order, members);
+            // Equal keys are now adjacent in source order: keep the last one.
+            const KeyOrder* previous = nullptr;
+            for (const KeyOrder& at : order) {
+                const Member& member = members[at.index];
+                if (previous != nullptr && previous->prefix == at.prefix &&
+                    members[previous->index].key == member.key) {
+                    document_.items.back() = member;
+                } else {
+                    document_.items.push_back(member);
+                }
+                previous = &at;
+            }
+            value.count = static_cast<std::uint32_t>(document_.items.size() - value.first);
+            scratch_.resize(frame.scratch_start);
+            return value;
+        }
+    }
+    value.count = static_cast<std::uint32_t>(count);
+    document_.items.insert(document_.items.end(), members, members + count);
     scratch_.resize(frame.scratch_start);
     return value;
 }
@@ -365,7 +466,7 @@ bool Parser::parse_document() {
             if (depth == kMaxDepth) return fail("nesting deeper than 128 levels");
             ++pos_;
             Frame& frame = stack[depth++];
-            frame = Frame{c == '{', static_cast<std::uint32_t>(scratch_.size()), {}};
+            frame = Frame{c == '{', static_cast<std::uint32_t>(scratch_.size()), nullptr, 0};
             skip_space();
             if (!at_end() && peek() == (frame.object ? '}' : ']')) {
                 ++pos_;
@@ -388,7 +489,9 @@ bool Parser::parse_document() {
                 return true;
             }
             Frame& frame = stack[depth - 1];
-            scratch_.push_back(Member{frame.object ? frame.key : std::string_view{}, value});
+            const std::string_view key =
+                frame.object ? std::string_view(frame.key_data, frame.key_size) : std::string_view{};
+            scratch_.push_back(Member{key, value});
             skip_space();
             if (at_end()) return fail("unexpected end of input");
             const unsigned char next = peek();

@@ -1,6 +1,8 @@
 #include "ecosystems/node/package_json.h"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 #include "base/white_space.h"
 
@@ -38,10 +40,9 @@ const json::Value* workspace_pattern_array(const json::Document& document,
     return nullptr;
 }
 
-void read_workspace_patterns(const json::Document& document, const json::Value& root,
+void read_workspace_patterns(const json::Document& document, const json::Value* workspaces,
                              std::string_view path, std::vector<NodeProblem>& problems,
                              PackageJson& record) {
-    const json::Value* workspaces = json::find_member(document, root, "workspaces");
     if (workspaces == nullptr) return;
     record.declares_workspaces = true;
     const json::Value* array = workspace_pattern_array(document, *workspaces, path, problems);
@@ -65,6 +66,115 @@ void read_workspace_patterns(const json::Document& document, const json::Value& 
     patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
 }
 
+// The root members read, found in one pass over the root's members (which
+// come sorted by key) instead of a lookup per field.
+struct RootMembers {
+    const json::Value* name = nullptr;
+    const json::Value* package_manager = nullptr;
+    const json::Value* engines = nullptr;
+    const json::Value* dependencies = nullptr;
+    const json::Value* dev_dependencies = nullptr;
+    const json::Value* optional_dependencies = nullptr;
+    const json::Value* scripts = nullptr;
+    const json::Value* workspaces = nullptr;
+};
+
+RootMembers find_root_members(const json::Document& document, const json::Value& root) {
+    RootMembers found;
+    const std::pair<std::string_view, const json::Value* RootMembers::*> wanted[] = {
+        {"name", &RootMembers::name},
+        {"packageManager", &RootMembers::package_manager},
+        {"engines", &RootMembers::engines},
+        {"dependencies", &RootMembers::dependencies},
+        {"devDependencies", &RootMembers::dev_dependencies},
+        {"optionalDependencies", &RootMembers::optional_dependencies},
+        {"scripts", &RootMembers::scripts},
+        {"workspaces", &RootMembers::workspaces},
+    };
+    for (const auto& member : json::children(document, root)) {
+        for (const auto& [key, slot] : wanted) {
+            if (member.key == key) {
+                found.*slot = &member.value;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The string of a field; null or absent gives nothing silently, any other
+// non-string gives nothing and a problem.
+std::optional<std::string> read_optional_string(const json::Value* value, std::string_view key,
+                                                std::string_view path, std::vector<NodeProblem>& problems) {
+    if (value == nullptr || value->kind == json::Kind::null) return std::nullopt;
+    if (value->kind != json::Kind::string) {
+        problems.push_back(make_problem(path, backticked(key, "must be a string")));
+        return std::nullopt;
+    }
+    return std::string(value->text);
+}
+
+// The members of an object field, or none after reporting a non-object
+// (null included); absent gives none silently.
+std::span<const json::Member> object_members(const json::Document& document, const json::Value* value,
+                                             std::string_view key, std::string_view path,
+                                             std::vector<NodeProblem>& problems) {
+    if (value == nullptr) return {};
+    if (value->kind != json::Kind::object) {
+        problems.push_back(make_problem(path, backticked(key, "must be an object")));
+        return {};
+    }
+    return json::children(document, *value);
+}
+
+void report_non_string_member(std::string_view key, const json::Member& member, std::string_view path,
+                              std::vector<NodeProblem>& problems) {
+    std::string field(key);
+    field += '.';
+    field += member.key;
+    problems.push_back(make_problem(path, backticked(field, "must be a string")));
+}
+
+// The string-valued entries of an object field; every other value, and a
+// non-object, is reported.
+TextMap read_string_map(const json::Document& document, const json::Value* value, std::string_view key,
+                        std::string_view path, std::vector<NodeProblem>& problems) {
+    TextMap entries;
+    const auto members = object_members(document, value, key, path, problems);
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (const auto& member : members) {
+        if (member.value.kind != json::Kind::string) continue;
+        ++count;
+        bytes += member.key.size() + member.value.text.size();
+    }
+    entries.reserve(count, bytes);
+    // Members come sorted by key and unique, as the map keeps its entries.
+    for (const auto& member : members) {
+        if (member.value.kind != json::Kind::string) {
+            report_non_string_member(key, member, path, problems);
+            continue;
+        }
+        entries.append(member.key, member.value.text);
+    }
+    return entries;
+}
+
+// The "node" entry of "engines", reporting every entry that is not a string
+// as a whole map of them would; only that one entry is kept.
+std::optional<std::string> read_engines_node(const json::Document& document, const json::Value* value,
+                                             std::string_view path, std::vector<NodeProblem>& problems) {
+    std::optional<std::string> node;
+    for (const auto& member : object_members(document, value, "engines", path, problems)) {
+        if (member.value.kind != json::Kind::string) {
+            report_non_string_member("engines", member, path, problems);
+        } else if (member.key == "node") {
+            node = std::string(member.value.text);
+        }
+    }
+    return node;
+}
+
 }  // namespace
 
 std::array<DependencySection, 3> dependency_sections(const PackageJson& package_json) {
@@ -81,51 +191,6 @@ std::size_t declaration_count(const PackageJson& package_json) {
     return count;
 }
 
-std::optional<std::string> read_optional_string_field(const json::Document& document,
-                                                      const json::Value& object,
-                                                      std::string_view key, std::string_view path,
-                                                      std::vector<NodeProblem>& problems) {
-    const json::Value* value = json::find_member(document, object, key);
-    if (value == nullptr || value->kind == json::Kind::null) return std::nullopt;
-    if (value->kind != json::Kind::string) {
-        problems.push_back(make_problem(path, backticked(key, "must be a string")));
-        return std::nullopt;
-    }
-    return std::string(value->text);
-}
-
-TextMap read_string_map_field(const json::Document& document, const json::Value& object, std::string_view key,
-                              std::string_view path, std::vector<NodeProblem>& problems) {
-    TextMap entries;
-    const json::Value* value = json::find_member(document, object, key);
-    if (value == nullptr) return entries;
-    if (value->kind != json::Kind::object) {
-        problems.push_back(make_problem(path, backticked(key, "must be an object")));
-        return entries;
-    }
-    const auto members = json::children(document, *value);
-    std::size_t count = 0;
-    std::size_t bytes = 0;
-    for (const auto& member : members) {
-        if (member.value.kind != json::Kind::string) continue;
-        ++count;
-        bytes += member.key.size() + member.value.text.size();
-    }
-    entries.reserve(count, bytes);
-    // Members come sorted by key and unique, as the map keeps its entries.
-    for (const auto& member : members) {
-        if (member.value.kind != json::Kind::string) {
-            std::string field(key);
-            field += '.';
-            field += member.key;
-            problems.push_back(make_problem(path, backticked(field, "must be a string")));
-            continue;
-        }
-        entries.append(member.key, member.value.text);
-    }
-    return entries;
-}
-
 PackageJson read_package_json(std::string_view text, std::string_view path,
                               std::vector<NodeProblem>& problems) {
     PackageJson record;
@@ -140,18 +205,18 @@ PackageJson read_package_json(std::string_view text, std::string_view path,
         problems.push_back(make_problem(path, "package.json root must be an object"));
         return record;
     }
-    record.name = read_optional_string_field(document, root, "name", path, problems);
-    record.package_manager =
-        read_optional_string_field(document, root, "packageManager", path, problems);
-    const TextMap engines = read_string_map_field(document, root, "engines", path, problems);
-    if (const auto node = engines.find("node")) record.engines_node = std::string(*node);
-    record.dependencies = read_string_map_field(document, root, "dependencies", path, problems);
+    // Fields are read, and their faults reported, in this order.
+    const RootMembers members = find_root_members(document, root);
+    record.name = read_optional_string(members.name, "name", path, problems);
+    record.package_manager = read_optional_string(members.package_manager, "packageManager", path, problems);
+    record.engines_node = read_engines_node(document, members.engines, path, problems);
+    record.dependencies = read_string_map(document, members.dependencies, "dependencies", path, problems);
     record.dev_dependencies =
-        read_string_map_field(document, root, "devDependencies", path, problems);
+        read_string_map(document, members.dev_dependencies, "devDependencies", path, problems);
     record.optional_dependencies =
-        read_string_map_field(document, root, "optionalDependencies", path, problems);
-    record.scripts = read_string_map_field(document, root, "scripts", path, problems);
-    read_workspace_patterns(document, root, path, problems, record);
+        read_string_map(document, members.optional_dependencies, "optionalDependencies", path, problems);
+    record.scripts = read_string_map(document, members.scripts, "scripts", path, problems);
+    read_workspace_patterns(document, members.workspaces, path, problems, record);
     record.valid = true;
     return record;
 }

@@ -50,16 +50,4 @@ struct DependencySection {
 [[nodiscard]] PackageJson read_package_json(std::string_view text, std::string_view path,
                                             std::vector<NodeProblem>& problems);
 
-// The string under `key` of a JSON object; null or absent gives nothing
-// silently, any other non-string gives nothing and a problem.
-[[nodiscard]] std::optional<std::string> read_optional_string_field(
-    const json::Document& document, const json::Value& object, std::string_view key,
-    std::string_view path, std::vector<NodeProblem>& problems);
-
-// The string-valued entries of the object under `key`; every other value,
-// and a non-object (null included), is reported.
-[[nodiscard]] TextMap read_string_map_field(
-    const json::Document& document, const json::Value& object, std::string_view key,
-    std::string_view path, std::vector<NodeProblem>& problems);
-
 }  // namespace vossik
