@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory_resource>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -91,10 +92,14 @@ private:
         std::size_t pos = pos_;
         while (pos < size) {
             const char c = data[pos];
+            // Every white space byte is at most a blank: one comparison
+            // settles the usual case of a token.
+            if (static_cast<unsigned char>(c) > ' ') break;
             if (c == ' ') {
                 pos = skip_blank_run(data, size, pos);
             } else if (c == '\n' || c == '\t' || c == '\r') {
-                ++pos;
+                // A line break is usually followed by indentation.
+                pos = skip_blank_run(data, size, pos + 1);
             } else {
                 break;
             }
@@ -145,7 +150,13 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     Document& document_;
-    std::vector<Member> scratch_;
+    // Members of the containers still open. They stay in a buffer inside
+    // the parser unless a document holds unusually many at once, which
+    // spares an allocation per document.
+    static constexpr std::size_t kScratchInPlace = 64;
+    alignas(Member) std::array<std::byte, kScratchInPlace * sizeof(Member)> scratch_buffer_;
+    std::pmr::monotonic_buffer_resource scratch_memory_{scratch_buffer_.data(), scratch_buffer_.size()};
+    std::pmr::vector<Member> scratch_{&scratch_memory_};
     std::string buffer_;
     std::string error_description_;
     std::size_t error_offset_ = 0;
@@ -456,7 +467,7 @@ bool Parser::parse_document() {
     // Room for the usual density of values, so that the storage rarely
     // grows (and is copied) while a large document is read.
     document_.items.reserve(text_.size() / 16);
-    scratch_.reserve(64);
+    scratch_.reserve(kScratchInPlace);
     for (;;) {
         skip_space();
         if (at_end()) return fail("unexpected end of input");

@@ -93,7 +93,8 @@ RootMembers find_root_members(const json::Document& document, const json::Value&
     };
     for (const auto& member : json::children(document, root)) {
         for (const auto& [key, slot] : wanted) {
-            if (member.key == key) {
+            // The first byte rules out most keys without a call to compare.
+            if (member.key.size() == key.size() && member.key[0] == key[0] && member.key == key) {
                 found.*slot = &member.value;
                 break;
             }
