@@ -108,6 +108,38 @@ TEST(JsonReader, SmallAndLargeObjectsAgreeWithAnOrderedMap) {
     }
 }
 
+TEST(JsonReader, KeysAlikeInTheirFirstBytesAreStillOrderedBytewise) {
+    // Keys that tie on their first eight bytes, differ only past them, end
+    // in NUL bytes, or come escaped; some near the end of the text.
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"abcdefgh", "abcdefgh"},         {"abcdefgh\\u0000", std::string("abcdefgh\0", 9)},
+        {"abcdefg", "abcdefg"},           {"abcdefg\\u0000", std::string("abcdefg\0", 8)},
+        {"abcdefgi", "abcdefgi"},         {"abcdefghZ", "abcdefghZ"},
+        {"abcdefgha", "abcdefgha"},       {"ab\\u0000c", std::string("ab\0c", 4)},
+        {"ab", "ab"},                     {"a\\u0062", "ab"},
+        {"", ""},                         {"\\u00ff", "\xc3\xbf"},
+        {"\xc3\xbf", "\xc3\xbf"},         {"abcdefgh", "abcdefgh"},
+        {"ab", "ab"},
+    };
+    for (const bool reversed : {false, true}) {
+        std::string text = "{";
+        std::map<std::string, std::string> expected;
+        for (std::size_t n = 0; n < keys.size(); ++n) {
+            const auto& [literal, key] = keys[reversed ? keys.size() - 1 - n : n];
+            text += (n ? "," : "") + ("\"" + literal + "\":" + std::to_string(n));
+            expected[key] = std::to_string(n);
+        }
+        text += "}";
+        const auto result = parse(text);
+        ASSERT_FALSE(result.error) << vossik::json::error_text(*result.error);
+        std::vector<std::pair<std::string, std::string>> seen;
+        for (const auto& member : children(result.document, result.document.root))
+            seen.emplace_back(member.key, member.value.text);
+        EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>(expected.begin(), expected.end())))
+            << text;
+    }
+}
+
 TEST(JsonReader, ValuesKeepKindsNumberTextsAndDecodedStrings) {
     const std::string text =
         " [null, true, false, 0, -12, 1.5, 2e3, -0.0E-1, \"plain\", \"a\\\"\\\\\\/\\b\\f\\n\\r\\t\", "
@@ -137,9 +169,10 @@ TEST(JsonReader, ValuesKeepKindsNumberTextsAndDecodedStrings) {
 }
 
 TEST(JsonReader, LongStringsCrossTheWordAtATimeScanCorrectly) {
-    // Every position of a notable byte inside and around an 8-byte block.
-    for (std::size_t at = 0; at < 20; ++at) {
-        std::string body(24, 'x');
+    // Every position of a notable byte inside and around the blocks the
+    // scan steps by, and in the bytes too few for a block at the end.
+    for (std::size_t at = 0; at < 40; ++at) {
+        std::string body(40, 'x');
         std::string escaped = body;
         escaped.replace(at, 1, "\\n");
         const auto with_escape = parse("\"" + escaped + "\"");
