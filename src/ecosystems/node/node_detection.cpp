@@ -1,6 +1,7 @@
 #include "ecosystems/node/node_detection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -46,10 +47,12 @@ bool is_project_config_file(std::string_view name) {
     return (stem == "vite" || is_one_of(stem, kMetaFrameworkConfigStems)) && is_config_file_name(name, stem);
 }
 
-// Which (last byte, length) pairs a file name the survey looks at can have:
-// bit `length` of entry `last byte`, for lengths below 32. Nearly every name
-// of an inventory (sources, styles, documents) fails this one lookup and is
-// then only counted in its directory's run.
+// The names the survey looks at, as two filters that every path of an
+// inventory meets. The first knows the last four bytes each name can end
+// with (hashed into a set of bits); nearly every source, style and document
+// fails it without its name being looked for. The second knows the
+// (last byte, length) pairs they can have: bit `length` of entry `last
+// byte`, lengths below 32.
 class SurveyedNames {
 public:
     constexpr SurveyedNames() {
@@ -65,41 +68,62 @@ public:
         }
     }
 
+    // The longest name the table can hold: lengths are bits of a 32-bit word.
+    static constexpr std::size_t kLongest = 31;
+
+    [[nodiscard]] constexpr bool may_end_as(std::string_view path) const {
+        if (path.size() < shortest_) return false;
+        const std::uint32_t bit = suffix_bit(path.substr(path.size() - 4));
+        return (suffixes_[bit / 64] >> (bit % 64) & 1U) != 0;
+    }
+
     [[nodiscard]] constexpr bool may_hold(std::string_view name) const {
-        return !name.empty() && name.size() < 32 &&
+        return !name.empty() && name.size() <= kLongest &&
                (lengths_[static_cast<unsigned char>(name.back())] >> name.size() & 1U) != 0;
     }
 
 private:
-    constexpr void add(std::string_view name) {
-        lengths_[static_cast<unsigned char>(name.back())] |= std::uint32_t{1} << name.size();
-    }
-    // "{stem}.config.{extension}"
-    constexpr void add_config(std::string_view stem, std::string_view extension) {
-        lengths_[static_cast<unsigned char>(extension.back())] |= std::uint32_t{1}
-                                                                  << (stem.size() + 8 + extension.size());
+    // One of 4,096 bits for the last four bytes of a text.
+    static constexpr std::uint32_t suffix_bit(std::string_view last_four) {
+        std::uint32_t word = 0;
+        for (const char byte : last_four) word = word << 8 | static_cast<unsigned char>(byte);
+        return (word * 2654435761U) >> 20;
     }
 
+    constexpr void add_ending(std::string_view last_four, char last, std::size_t length) {
+        const std::uint32_t bit = suffix_bit(last_four);
+        suffixes_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        lengths_[static_cast<unsigned char>(last)] |= std::uint32_t{1} << length;
+        shortest_ = std::min(shortest_, length);
+    }
+    constexpr void add(std::string_view name) { add_ending(name.substr(name.size() - 4), name.back(), name.size()); }
+    // "{stem}.config.{extension}": the extension has two or three bytes.
+    constexpr void add_config(std::string_view stem, std::string_view extension) {
+        const std::array<char, 4> last_four = extension.size() == 2
+                                                  ? std::array<char, 4>{'g', '.', extension[0], extension[1]}
+                                                  : std::array<char, 4>{'.', extension[0], extension[1], extension[2]};
+        add_ending(std::string_view(last_four.data(), 4), extension.back(), stem.size() + 8 + extension.size());
+    }
+
+    std::array<std::uint64_t, 64> suffixes_{};
     std::array<std::uint32_t, 256> lengths_{};
+    std::size_t shortest_ = kLongest;
 };
 
 constexpr SurveyedNames kSurveyedNames;
 
-// Consecutive inventory entries that lie directly in one directory. Paths
-// come in bytewise order, so a directory's files mostly form one run.
-struct DirectoryRun {
+// What one pass over the inventory tells: the directories that own the
+// files below them, and those holding a package.json, a pnpm-workspace.yaml
+// or a Node version file (the root as the empty path).
+// A directory holding a manifest, with the inventory position of one.
+struct OwnerDir {
     std::string_view dir;
-    std::size_t first = 0;  // into the inventory
-    std::size_t last = 0;
+    std::size_t entry = 0;
 };
 
-// What one pass over the inventory tells: every path grouped into runs, the
-// directories that own the files below them, and those holding a
-// package.json, a pnpm-workspace.yaml or a Node version file (the root as the
-// empty path). Each path's directory and name are taken once, here.
 struct InventorySurvey {
-    std::vector<DirectoryRun> runs;
     DirectoryIndex owners;
+    std::vector<OwnerDir> owner_dirs;                   // by dir, bytewise, unique
     std::vector<std::string_view> package_dirs;         // bytewise
     std::vector<std::string_view> pnpm_workspace_dirs;  // bytewise
     DirectoryIndex version_file_dirs;
@@ -109,23 +133,36 @@ struct InventorySurvey {
     std::vector<std::string_view> project_files_by_name;
 };
 
+// The name of `path` when it may be one the survey looks at, else nothing.
+// Most paths fail at their last bytes; the others are searched for their
+// last "/" only within the longest name surveyed.
+std::optional<std::string_view> surveyed_name(std::string_view path) {
+    if (!kSurveyedNames.may_end_as(path)) return std::nullopt;
+    const std::size_t tail = std::min<std::size_t>(path.size(), SurveyedNames::kLongest + 1);
+    const char* tail_start = path.data() + (path.size() - tail);
+    const auto* slash = static_cast<const char*>(::memrchr(tail_start, '/', tail));
+    if (slash == nullptr && tail < path.size()) return std::nullopt;
+    const std::string_view name = slash == nullptr ? path : path.substr(static_cast<std::size_t>(slash + 1 - path.data()));
+    if (!kSurveyedNames.may_hold(name)) return std::nullopt;
+    return name;
+}
+
 InventorySurvey survey_inventory(const FileSet& files) {
     InventorySurvey survey;
     // The version file holders by name, in the order of
     // `kNodeVersionFileNames`: every path is seen here, so the version pins
     // need no pass of their own.
     std::array<DirectoryIndex, kNodeVersionFileNames.size()> version_file_holders;
-    std::size_t index = 0;
+    std::size_t entry = 0;
     for (const auto& [path, size] : files.inventory) {
-        const std::size_t slash = path.rfind('/');
-        const std::string_view dir = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (survey.runs.empty() || survey.runs.back().dir != dir) survey.runs.push_back({dir, index, index});
-        survey.runs.back().last = ++index;
-
-        if (!kSurveyedNames.may_hold(name)) continue;
+        ++entry;
+        const std::optional<std::string_view> found = surveyed_name(path);
+        if (!found) continue;
+        const std::string_view name = *found;
+        const std::string_view dir = path.substr(0, path.size() - name.size() - (name.size() < path.size() ? 1 : 0));
         if (is_one_of(name, kManifestFileNames)) {
             survey.owners.insert(dir);
+            survey.owner_dirs.push_back({dir, entry - 1});
             if (is_named(name, "package.json")) survey.package_dirs.push_back(dir);
         } else if (is_named(name, "pnpm-workspace.yaml")) {
             survey.pnpm_workspace_dirs.push_back(dir);
@@ -143,6 +180,11 @@ InventorySurvey survey_inventory(const FileSet& files) {
     // below "/" ("a-b/x" before "a/x").
     std::sort(survey.package_dirs.begin(), survey.package_dirs.end());
     std::sort(survey.pnpm_workspace_dirs.begin(), survey.pnpm_workspace_dirs.end());
+    std::stable_sort(survey.owner_dirs.begin(), survey.owner_dirs.end(),
+                     [](const OwnerDir& a, const OwnerDir& b) { return a.dir < b.dir; });
+    survey.owner_dirs.erase(std::unique(survey.owner_dirs.begin(), survey.owner_dirs.end(),
+                                        [](const OwnerDir& a, const OwnerDir& b) { return a.dir == b.dir; }),
+                            survey.owner_dirs.end());
     for (std::size_t i = 0; i < kNodeVersionFileNames.size(); ++i) {
         file_set_provide_holders(files, kNodeVersionFileNames[i], std::move(version_file_holders[i]));
     }
@@ -157,9 +199,72 @@ struct ProjectFiles {
     std::optional<std::string> index_html;
 };
 
+// A stretch of the inventory, by position.
+struct EntryRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+// The stretch of the inventory below `dir`, which holds the entry at
+// `inside`. The paths below a directory lie together in bytewise order, and
+// galloping out from one of them costs a few steps for a small directory
+// where a search of the whole inventory costs many.
+EntryRange stretch_around(const InventoryMap& inventory, std::string_view dir, std::size_t inside) {
+    const std::size_t size = inventory.size();
+    if (dir.empty()) return {0, size};
+    const auto below = [&](std::size_t at) {
+        const std::string_view path = (inventory.begin() + static_cast<std::ptrdiff_t>(at))->path;
+        return path.size() > dir.size() && path[dir.size()] == '/' && path.starts_with(dir);
+    };
+
+    // Backwards: the first entry below lies in [low, in].
+    std::size_t in = inside;
+    std::size_t low = 0;
+    for (std::size_t step = 1; step <= in; step *= 2) {
+        if (!below(in - step)) {
+            low = in - step + 1;
+            break;
+        }
+        in -= step;
+    }
+    while (low < in) {
+        const std::size_t middle = low + (in - low) / 2;
+        if (below(middle)) {
+            in = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    const std::size_t first = in;
+
+    // Forwards: the last entry below lies in [in, high).
+    in = inside;
+    std::size_t high = size;
+    for (std::size_t step = 1; step < size - in; step *= 2) {
+        if (!below(in + step)) {
+            high = in + step;
+            break;
+        }
+        in += step;
+    }
+    std::size_t past = in + 1;
+    while (past < high) {
+        const std::size_t middle = past + (high - past) / 2;
+        if (below(middle)) {
+            past = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return {first, past};
+}
+
 // By project, in the order of `survey.package_dirs`. A path belongs to the
 // nearest directory, its own first, that holds any manifest; a project's
-// files stop where a Python project inside it begins.
+// files stop where a Python project inside it begins. The paths below a
+// directory form one stretch of the bytewise inventory, so a project owns
+// its stretch less those of the owners nearest below it, and no path is
+// looked up on its own.
 std::vector<ProjectFiles> assign_project_files(const FileSet& files, const InventorySurvey& survey) {
     constexpr std::size_t kNoProject = std::numeric_limits<std::size_t>::max();
     // The package directories are sorted: a search finds a project's index.
@@ -170,34 +275,40 @@ std::vector<ProjectFiles> assign_project_files(const FileSet& files, const Inven
                    : static_cast<std::size_t>(found - survey.package_dirs.begin());
     };
 
-    // Who owns each run is settled first, so that each project's list is
-    // allocated once at its final size.
-    std::vector<ProjectFiles> by_project(survey.package_dirs.size());
-    std::vector<std::size_t> run_owner(survey.runs.size(), kNoProject);
-    std::vector<std::size_t> owned_count(survey.package_dirs.size(), 0);
-    // Runs come in path order, so neighbours mostly share their owner: its
-    // project is searched for only when the owner changes.
-    std::optional<std::string_view> last_owner;
-    std::size_t last_project = kNoProject;
-    for (std::size_t r = 0; r < survey.runs.size(); ++r) {
-        const DirectoryRun& run = survey.runs[r];
-        const std::optional<std::size_t> owner = survey.owners.nearest_member_along(run.dir);
-        if (!owner) continue;
-        const std::string_view owner_dir = run.dir.substr(0, *owner);
-        if (owner_dir != last_owner) {
-            last_owner = owner_dir;
-            last_project = project_at(owner_dir);
+    // Each project's stretch, and the stretches of the owners nearest below
+    // it, to be cut out. Every package directory is an owner.
+    std::vector<EntryRange> whole(survey.package_dirs.size());
+    std::vector<std::vector<EntryRange>> cut_out(survey.package_dirs.size());
+    for (const OwnerDir& owner : survey.owner_dirs) {
+        const EntryRange stretch = stretch_around(files.inventory, owner.dir, owner.entry);
+        if (const std::size_t project = project_at(owner.dir); project != kNoProject) whole[project] = stretch;
+        if (owner.dir.empty()) continue;
+        const std::optional<std::size_t> above = survey.owners.nearest_member_along(parent_path(owner.dir));
+        if (!above) continue;
+        if (const std::size_t project = project_at(owner.dir.substr(0, *above)); project != kNoProject) {
+            cut_out[project].push_back(stretch);
         }
-        run_owner[r] = last_project;
-        if (run_owner[r] != kNoProject) owned_count[run_owner[r]] += run.last - run.first;
     }
-    for (std::size_t i = 0; i < by_project.size(); ++i) by_project[i].owned.reserve(owned_count[i]);
-    for (std::size_t r = 0; r < survey.runs.size(); ++r) {
-        if (run_owner[r] == kNoProject) continue;
-        std::vector<std::string_view>& owned = by_project[run_owner[r]].owned;
-        const auto first = files.inventory.begin() + static_cast<std::ptrdiff_t>(survey.runs[r].first);
-        const auto last = files.inventory.begin() + static_cast<std::ptrdiff_t>(survey.runs[r].last);
-        for (auto entry = first; entry != last; ++entry) owned.push_back(entry->path);
+
+    std::vector<ProjectFiles> by_project(survey.package_dirs.size());
+    for (std::size_t p = 0; p < by_project.size(); ++p) {
+        std::vector<EntryRange>& holes = cut_out[p];
+        // Directories and their stretches sort apart ("a-b/" before "a/").
+        std::sort(holes.begin(), holes.end(),
+                  [](const EntryRange& a, const EntryRange& b) { return a.first < b.first; });
+        std::size_t count = whole[p].last - whole[p].first;
+        for (const EntryRange& hole : holes) count -= hole.last - hole.first;
+        std::vector<std::string_view>& owned = by_project[p].owned;
+        owned.reserve(count);
+        std::size_t at = whole[p].first;
+        const auto take_until = [&](std::size_t end) {
+            for (; at < end; ++at) owned.push_back((files.inventory.begin() + static_cast<std::ptrdiff_t>(at))->path);
+        };
+        for (const EntryRange& hole : holes) {
+            take_until(hole.first);
+            at = hole.last;
+        }
+        take_until(whole[p].last);
     }
 
     for (const std::string_view path : survey.project_files_by_name) {

@@ -41,41 +41,29 @@ constexpr std::array<InertiaPackage, 4> kInertiaPackages{{
 
 enum class SourceLanguage { none, typescript, javascript };
 
-// An extension of up to three bytes, lowered, packed into one number: its
-// first byte lowest, its length in the top byte, so that "ts" followed by a
-// zero byte is not taken for "ts".
-constexpr std::uint32_t packed_extension(std::string_view extension) {
-    std::uint32_t code = 0;
-    for (std::size_t i = extension.size(); i-- > 0;) code = code << 8 | static_cast<unsigned char>(ascii_lower(extension[i]));
-    return code | static_cast<std::uint32_t>(extension.size()) << 24;
-}
-
 // ".ts", ".tsx", ".mts", ".cts" and ".js", ".jsx", ".mjs", ".cjs", in any
-// ASCII letter case.
+// ASCII letter case. Every path a project owns comes through here, so the
+// last bytes are tested directly, the last one first: most sources end in
+// "s" or "x", most other files fail at once.
 SourceLanguage source_language(std::string_view path) {
-    // The extension follows the last "." and has two or three letters, so
-    // only the last four bytes matter; a "." among the letters matches no
-    // extension below.
     const std::size_t size = path.size();
-    std::size_t length = 0;
-    if (size >= 3 && path[size - 3] == '.') {
-        length = 2;
-    } else if (size >= 4 && path[size - 4] == '.') {
-        length = 3;
-    } else {
-        return SourceLanguage::none;
+    if (size < 3) return SourceLanguage::none;
+    const auto lowered = [&](std::size_t back) { return ascii_lower(path[size - back]); };
+    const auto language_of = [](char letter) {
+        return letter == 't' ? SourceLanguage::typescript
+                             : letter == 'j' ? SourceLanguage::javascript : SourceLanguage::none;
+    };
+    const char last = lowered(1);
+    if (last == 'x') {
+        // ".tsx", ".jsx"
+        return size >= 4 && path[size - 4] == '.' && lowered(2) == 's' ? language_of(lowered(3)) : SourceLanguage::none;
     }
-    switch (packed_extension(path.substr(size - length))) {
-        case packed_extension("ts"):
-        case packed_extension("tsx"):
-        case packed_extension("mts"):
-        case packed_extension("cts"): return SourceLanguage::typescript;
-        case packed_extension("js"):
-        case packed_extension("jsx"):
-        case packed_extension("mjs"):
-        case packed_extension("cjs"): return SourceLanguage::javascript;
-        default: return SourceLanguage::none;
-    }
+    if (last != 's') return SourceLanguage::none;
+    // ".ts", ".js", then ".mts", ".cts", ".mjs", ".cjs"
+    if (path[size - 3] == '.') return language_of(lowered(2));
+    if (size < 4 || path[size - 4] != '.') return SourceLanguage::none;
+    const char kind = lowered(3);
+    return kind == 'm' || kind == 'c' ? language_of(lowered(2)) : SourceLanguage::none;
 }
 
 constexpr std::string_view kViteConfigPrefix = "vite.config.";

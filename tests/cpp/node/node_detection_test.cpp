@@ -135,6 +135,32 @@ TEST(NodeDetection, EveryMeaningfulFileNameIsSeen) {
     }
 }
 
+// Each directory holding a manifest owns the files below it down to the
+// next such directory, whatever the bytewise order of their paths ("a-b/"
+// sorts between "a/" and "a/c/").
+TEST(NodeDetection, FilesBelongToTheNearestManifestDirectory) {
+    const Detected detected = detect({{"package.json", "{}"},
+                                      {"r.ts", ""},
+                                      {"a/package.json", "{}"},
+                                      {"a/x.ts", ""},
+                                      {"a/e.ts", ""},
+                                      {"a-b/package.json", "{}"},
+                                      {"a-b/y.ts", ""},
+                                      {"a/c/pyproject.toml", ""},
+                                      {"a/c/z.ts", ""},
+                                      {"a/c/d/package.json", "{}"},
+                                      {"a/c/d/w.ts", ""},
+                                      {"a/c/d-e/v.ts", ""}});
+    const auto sources = [&](std::string_view dir) {
+        const NodeLanguageSummary& language = project_at(detected.findings, dir).language;
+        return Texts(language.evidence.begin(), language.evidence.end());
+    };
+    EXPECT_EQ(sources("."), Texts{"r.ts"});
+    EXPECT_EQ(sources("a"), (Texts{"a/e.ts", "a/x.ts"}));
+    EXPECT_EQ(sources("a-b"), Texts{"a-b/y.ts"});
+    EXPECT_EQ(sources("a/c/d"), Texts{"a/c/d/w.ts"});
+}
+
 TEST(NodeDetection, ConfigFileNames) {
     EXPECT_TRUE(is_config_file_name("next.config.mjs", "next"));
     EXPECT_TRUE(is_config_file_name("svelte.config.cts", "svelte"));
