@@ -1,5 +1,7 @@
 #include "fileset/directory_index.h"
 
+#include <algorithm>
+
 #include "base/repo_path.h"
 
 namespace vossik {
@@ -12,6 +14,13 @@ constexpr std::uint64_t hash_step(std::uint64_t hash, char byte) {
     return (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
 }
 
+// The first slot to probe for `hash` in a table of `size` slots, a power of
+// two: the hash is mixed first, as texts that differ only in their last
+// bytes differ little in the low bits of FNV-1a.
+std::size_t first_slot(std::uint64_t hash, std::size_t size) {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (size - 1);
+}
+
 }  // namespace
 
 void DirectoryIndex::insert(std::string_view directory) {
@@ -22,13 +31,28 @@ void DirectoryIndex::insert(std::string_view directory) {
     }
     std::uint64_t hash = kHashStart;
     for (const char byte : directory) hash = hash_step(hash, byte);
-    if (!contains(directory, hash)) by_hash_.emplace(hash, directory);
+    if (contains(directory, hash)) return;
+    if ((count_ + 1) * 2 > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.directory.empty()) continue;
+            std::size_t at = first_slot(slot.hash, slots_.size());
+            while (!slots_[at].directory.empty()) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+        }
+    }
+    std::size_t at = first_slot(hash, slots_.size());
+    while (!slots_[at].directory.empty()) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = Slot{hash, directory};
+    ++count_;
 }
 
 bool DirectoryIndex::contains(std::string_view directory, std::uint64_t hash) const {
-    const auto [first, last] = by_hash_.equal_range(hash);
-    for (auto member = first; member != last; ++member) {
-        if (member->second == directory) return true;
+    if (count_ == 0) return false;
+    for (std::size_t at = first_slot(hash, slots_.size()); !slots_[at].directory.empty();
+         at = (at + 1) & (slots_.size() - 1)) {
+        if (slots_[at].hash == hash && slots_[at].directory == directory) return true;
     }
     return false;
 }
@@ -37,7 +61,7 @@ template <class Found>
 void DirectoryIndex::visit_members_along(std::string_view directory, Found&& found) const {
     directory = root_as_empty(directory);
     if (root_) found(std::size_t{0});
-    if (by_hash_.empty()) return;
+    if (count_ == 0) return;
     std::uint64_t hash = kHashStart;
     for (std::size_t i = 0; i <= directory.size(); ++i) {
         if (i == directory.size() || directory[i] == '/') {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vossik {
@@ -33,7 +32,7 @@ public:
     // allocate: for callers that ask once per directory of a whole tree.
     std::optional<std::size_t> nearest_member_along(std::string_view directory) const;
 
-    bool empty() const { return !root_ && by_hash_.empty(); }
+    bool empty() const { return !root_ && count_ == 0; }
 
 private:
     bool contains(std::string_view directory, std::uint64_t hash) const;
@@ -43,7 +42,15 @@ private:
     void visit_members_along(std::string_view directory, Found&& found) const;
 
     bool root_ = false;
-    std::unordered_multimap<std::uint64_t, std::string_view> by_hash_;
+    // The members other than the root, in open addressing: a table of at
+    // most half-used slots, an empty text marking a free one. Inserting
+    // allocates only when the table doubles, not once per member.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::string_view directory;
+    };
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
 };
 
 }  // namespace vossik
