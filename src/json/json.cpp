@@ -132,7 +132,7 @@ private:
     [[gnu::always_inline]] bool read_string(std::string_view& out);
     [[gnu::noinline]] bool read_string_rest(std::size_t start, std::string_view& out);
     bool read_escape(std::string& out);
-    bool read_key(Frame& frame);
+    [[gnu::always_inline]] bool read_key(Frame& frame);
     bool read_scalar(Value& value);
     bool read_number(Value& value);
     bool read_literal(std::string_view word, Value& value);
@@ -331,7 +331,7 @@ bool Parser::read_escape(std::string& out) {
     return true;
 }
 
-bool Parser::read_key(Frame& frame) {
+inline bool Parser::read_key(Frame& frame) {
     skip_space();
     if (at_end()) return fail("unexpected end of input");
     if (peek() != '"') return fail("expected a string key");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <span>
-#include <utility>
 
 #include "base/white_space.h"
 
@@ -79,26 +78,25 @@ struct RootMembers {
     const json::Value* workspaces = nullptr;
 };
 
+// Where a root member goes, or null for one not read. A switch on the
+// length spares comparing most keys at all.
+const json::Value** root_member_slot(RootMembers& found, std::string_view key) {
+    switch (key.size()) {
+        case 4: return key == "name" ? &found.name : nullptr;
+        case 7: return key == "engines" ? &found.engines : key == "scripts" ? &found.scripts : nullptr;
+        case 10: return key == "workspaces" ? &found.workspaces : nullptr;
+        case 12: return key == "dependencies" ? &found.dependencies : nullptr;
+        case 14: return key == "packageManager" ? &found.package_manager : nullptr;
+        case 15: return key == "devDependencies" ? &found.dev_dependencies : nullptr;
+        case 20: return key == "optionalDependencies" ? &found.optional_dependencies : nullptr;
+        default: return nullptr;
+    }
+}
+
 RootMembers find_root_members(const json::Document& document, const json::Value& root) {
     RootMembers found;
-    const std::pair<std::string_view, const json::Value* RootMembers::*> wanted[] = {
-        {"name", &RootMembers::name},
-        {"packageManager", &RootMembers::package_manager},
-        {"engines", &RootMembers::engines},
-        {"dependencies", &RootMembers::dependencies},
-        {"devDependencies", &RootMembers::dev_dependencies},
-        {"optionalDependencies", &RootMembers::optional_dependencies},
-        {"scripts", &RootMembers::scripts},
-        {"workspaces", &RootMembers::workspaces},
-    };
     for (const auto& member : json::children(document, root)) {
-        for (const auto& [key, slot] : wanted) {
-            // The first byte rules out most keys without a call to compare.
-            if (member.key.size() == key.size() && member.key[0] == key[0] && member.key == key) {
-                found.*slot = &member.value;
-                break;
-            }
-        }
+        if (const json::Value** slot = root_member_slot(found, member.key)) *slot = &member.value;
     }
     return found;
 }

@@ -62,21 +62,8 @@ void TextMap::reserve(std::size_t entries, std::size_t bytes) {
     text_capacity_ = bytes;
 }
 
-void TextMap::append(std::string_view key, std::string_view value) {
-    const std::size_t bytes = key.size() + value.size();
-    if (size_ == entry_capacity_ || text_capacity_ - text_size_ < bytes) {
-        reserve(std::max<std::size_t>(2 * size_, size_ + 4), std::max(2 * text_capacity_, text_size_ + bytes));
-    }
-    char* text = const_cast<char*>(texts());
-    Entry& added = *new (block_.get() + size_ * sizeof(Entry)) Entry{};
-    added.key_at = text_size_;
-    added.key_size = key.size();
-    added.value_at = text_size_ + key.size();
-    added.value_size = value.size();
-    std::memcpy(text + added.key_at, key.data(), key.size());
-    std::memcpy(text + added.value_at, value.data(), value.size());
-    text_size_ += bytes;
-    ++size_;
+void TextMap::grow(std::size_t bytes) {
+    reserve(std::max<std::size_t>(2 * size_, size_ + 4), std::max(2 * text_capacity_, text_size_ + bytes));
 }
 
 std::optional<std::string_view> TextMap::find(std::string_view wanted) const {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,8 +48,19 @@ public:
     // Room for `entries` entries of `bytes` bytes of keys and values in all:
     // appending that much then allocates nothing more.
     void reserve(std::size_t entries, std::size_t bytes);
-    // `key` must sort after every key held.
-    void append(std::string_view key, std::string_view value);
+    // `key` must sort after every key held. Inline: maps are filled entry
+    // by entry while every package.json is read.
+    void append(std::string_view key, std::string_view value) {
+        const std::size_t bytes = key.size() + value.size();
+        if (size_ == entry_capacity_ || text_capacity_ - text_size_ < bytes) grow(bytes);
+        char* text = reinterpret_cast<char*>(block_.get() + entry_capacity_ * sizeof(Entry));
+        new (block_.get() + size_ * sizeof(Entry))
+            Entry{text_size_, key.size(), text_size_ + key.size(), value.size()};
+        std::memcpy(text + text_size_, key.data(), key.size());
+        std::memcpy(text + text_size_ + key.size(), value.data(), value.size());
+        text_size_ += bytes;
+        ++size_;
+    }
 
     [[nodiscard]] std::optional<std::string_view> find(std::string_view key) const;
     [[nodiscard]] std::size_t size() const { return size_; }
@@ -73,6 +86,8 @@ private:
     }
     [[nodiscard]] std::string_view key(const Entry& entry) const { return {texts() + entry.key_at, entry.key_size}; }
     [[nodiscard]] value_type entry(std::size_t index) const;
+    // Room for one more entry and `bytes` more bytes of text.
+    void grow(std::size_t bytes);
 
     std::unique_ptr<std::byte[]> block_;
     std::size_t size_ = 0;
