@@ -113,17 +113,18 @@ std::optional<std::string> read_optional_string(const json::Value* value, std::s
     return std::string(value->text);
 }
 
-// The members of an object field, or none after reporting a non-object
-// (null included); absent gives none silently.
-std::span<const json::Member> object_members(const json::Document& document, const json::Value* value,
-                                             std::string_view key, std::string_view path,
-                                             std::vector<NodeProblem>& problems) {
-    if (value == nullptr) return {};
-    if (value->kind != json::Kind::object) {
-        problems.push_back(make_problem(path, backticked(key, "must be an object")));
-        return {};
-    }
+// The members of an object field; none for an absent field or a
+// non-object.
+std::span<const json::Member> object_members(const json::Document& document, const json::Value* value) {
+    if (value == nullptr || value->kind != json::Kind::object) return {};
     return json::children(document, *value);
+}
+
+// Reports an object field that is present but no object (null included).
+void check_object(const json::Value* value, std::string_view key, std::string_view path,
+                  std::vector<NodeProblem>& problems) {
+    if (value != nullptr && value->kind != json::Kind::object)
+        problems.push_back(make_problem(path, backticked(key, "must be an object")));
 }
 
 void report_non_string_member(std::string_view key, const json::Member& member, std::string_view path,
@@ -134,29 +135,40 @@ void report_non_string_member(std::string_view key, const json::Member& member, 
     problems.push_back(make_problem(path, backticked(field, "must be a string")));
 }
 
-// The string-valued entries of an object field; every other value, and a
-// non-object, is reported.
-TextMap read_string_map(const json::Document& document, const json::Value* value, std::string_view key,
-                        std::string_view path, std::vector<NodeProblem>& problems) {
-    TextMap entries;
-    const auto members = object_members(document, value, key, path, problems);
-    std::size_t count = 0;
-    std::size_t bytes = 0;
-    for (const auto& member : members) {
-        if (member.value.kind != json::Kind::string) continue;
-        ++count;
-        bytes += member.key.size() + member.value.text.size();
-    }
-    entries.reserve(count, bytes);
-    // Members come sorted by key and unique, as the map keeps its entries.
-    for (const auto& member : members) {
-        if (member.value.kind != json::Kind::string) {
-            report_non_string_member(key, member, path, problems);
-            continue;
+// An object field read into a map of its string-valued entries.
+struct MapField {
+    std::string_view key;
+    const json::Value* value;
+    TextMap* map;
+};
+
+// Reads the fields in order: every value that is not a string, and a
+// non-object, is reported. The maps share one allocation.
+template <std::size_t N>
+void read_string_maps(const json::Document& document, const std::array<MapField, N>& fields,
+                      std::string_view path, std::vector<NodeProblem>& problems) {
+    std::array<TextMap::Reservation, N> reservations;
+    for (std::size_t i = 0; i < N; ++i) {
+        TextMap::Room room;
+        for (const auto& member : object_members(document, fields[i].value)) {
+            if (member.value.kind != json::Kind::string) continue;
+            ++room.entries;
+            room.bytes += member.key.size() + member.value.text.size();
         }
-        entries.append(member.key, member.value.text);
+        reservations[i] = {fields[i].map, room};
     }
-    return entries;
+    TextMap::reserve_together(reservations);
+    for (const auto& [key, value, map] : fields) {
+        check_object(value, key, path, problems);
+        // Members come sorted by key and unique, as the map keeps its entries.
+        for (const auto& member : object_members(document, value)) {
+            if (member.value.kind != json::Kind::string) {
+                report_non_string_member(key, member, path, problems);
+                continue;
+            }
+            map->append(member.key, member.value.text);
+        }
+    }
 }
 
 // The "node" entry of "engines", reporting every entry that is not a string
@@ -164,7 +176,8 @@ TextMap read_string_map(const json::Document& document, const json::Value* value
 std::optional<std::string> read_engines_node(const json::Document& document, const json::Value* value,
                                              std::string_view path, std::vector<NodeProblem>& problems) {
     std::optional<std::string> node;
-    for (const auto& member : object_members(document, value, "engines", path, problems)) {
+    check_object(value, "engines", path, problems);
+    for (const auto& member : object_members(document, value)) {
         if (member.value.kind != json::Kind::string) {
             report_non_string_member("engines", member, path, problems);
         } else if (member.key == "node") {
@@ -209,12 +222,14 @@ PackageJson read_package_json(std::string_view text, std::string_view path,
     record.name = read_optional_string(members.name, "name", path, problems);
     record.package_manager = read_optional_string(members.package_manager, "packageManager", path, problems);
     record.engines_node = read_engines_node(document, members.engines, path, problems);
-    record.dependencies = read_string_map(document, members.dependencies, "dependencies", path, problems);
-    record.dev_dependencies =
-        read_string_map(document, members.dev_dependencies, "devDependencies", path, problems);
-    record.optional_dependencies =
-        read_string_map(document, members.optional_dependencies, "optionalDependencies", path, problems);
-    record.scripts = read_string_map(document, members.scripts, "scripts", path, problems);
+    read_string_maps(document,
+                     std::array<MapField, 4>{{
+                         {"dependencies", members.dependencies, &record.dependencies},
+                         {"devDependencies", members.dev_dependencies, &record.dev_dependencies},
+                         {"optionalDependencies", members.optional_dependencies, &record.optional_dependencies},
+                         {"scripts", members.scripts, &record.scripts},
+                     }},
+                     path, problems);
     read_workspace_patterns(document, members.workspaces, path, problems, record);
     record.valid = true;
     return record;

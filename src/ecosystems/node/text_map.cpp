@@ -29,6 +29,8 @@ TextMap::TextMap(const TextMap& other) {
 // A map moved from is empty.
 TextMap::TextMap(TextMap&& other) noexcept
     : block_(std::move(other.block_)),
+      entries_(std::exchange(other.entries_, nullptr)),
+      texts_(std::exchange(other.texts_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       entry_capacity_(std::exchange(other.entry_capacity_, 0)),
       text_size_(std::exchange(other.text_size_, 0)),
@@ -37,6 +39,8 @@ TextMap::TextMap(TextMap&& other) noexcept
 TextMap& TextMap::operator=(TextMap&& other) noexcept {
     TextMap taken(std::move(other));
     std::swap(block_, taken.block_);
+    std::swap(entries_, taken.entries_);
+    std::swap(texts_, taken.texts_);
     std::swap(size_, taken.size_);
     std::swap(entry_capacity_, taken.entry_capacity_);
     std::swap(text_size_, taken.text_size_);
@@ -49,17 +53,39 @@ TextMap& TextMap::operator=(const TextMap& other) {
     return *this;
 }
 
+void TextMap::place(const std::shared_ptr<Unit[]>& block, Unit* at, Room room) {
+    block_ = block;
+    entries_ = reinterpret_cast<Entry*>(at);
+    texts_ = reinterpret_cast<char*>(at + room.entries);
+    entry_capacity_ = room.entries;
+    text_capacity_ = room.bytes;
+}
+
 void TextMap::reserve(std::size_t entries, std::size_t bytes) {
     if (entries <= entry_capacity_ && bytes <= text_capacity_) return;
-    entries = std::max(entries, entry_capacity_);
-    bytes = std::max(bytes, text_capacity_);
+    const Room room{std::max(entries, entry_capacity_), std::max(bytes, text_capacity_)};
     // Entries first: the block's alignment is theirs, and texts need none.
-    std::unique_ptr<std::byte[]> block(new std::byte[entries * sizeof(Entry) + bytes]);
-    if (size_ != 0) std::memcpy(block.get(), block_.get(), size_ * sizeof(Entry));
-    if (text_size_ != 0) std::memcpy(block.get() + entries * sizeof(Entry), texts(), text_size_);
-    block_ = std::move(block);
-    entry_capacity_ = entries;
-    text_capacity_ = bytes;
+    const auto block = std::make_shared_for_overwrite<Unit[]>(units_for(room));
+    // The old block stays alive until its contents are copied.
+    const std::shared_ptr<Unit[]> old_block = std::move(block_);
+    const Entry* old_entries = entries_;
+    const char* old_texts = texts_;
+    place(block, block.get(), room);
+    if (size_ != 0) std::memcpy(entries_, old_entries, size_ * sizeof(Entry));
+    if (text_size_ != 0) std::memcpy(texts_, old_texts, text_size_);
+}
+
+void TextMap::reserve_together(std::span<const Reservation> reservations) {
+    std::size_t units = 0;
+    for (const auto& [map, room] : reservations) units += units_for(room);
+    if (units == 0) return;
+    const auto block = std::make_shared_for_overwrite<Unit[]>(units);
+    Unit* at = block.get();
+    for (const auto& [map, room] : reservations) {
+        if (units_for(room) == 0) continue;
+        map->place(block, at, room);
+        at += units_for(room);
+    }
 }
 
 void TextMap::grow(std::size_t bytes) {
@@ -67,17 +93,17 @@ void TextMap::grow(std::size_t bytes) {
 }
 
 std::optional<std::string_view> TextMap::find(std::string_view wanted) const {
-    const Entry* first = entries();
+    const Entry* first = entries_;
     const Entry* last = first + size_;
     const Entry* at = std::lower_bound(first, last, wanted,
                                        [&](const Entry& held, std::string_view text) { return key(held) < text; });
     if (at == last || key(*at) != wanted) return std::nullopt;
-    return std::string_view(texts() + at->value_at, at->value_size);
+    return std::string_view(texts_ + at->value_at, at->value_size);
 }
 
 TextMap::value_type TextMap::entry(std::size_t index) const {
-    const Entry& held = entries()[index];
-    return {key(held), std::string_view(texts() + held.value_at, held.value_size)};
+    const Entry& held = entries_[index];
+    return {key(held), std::string_view(texts_ + held.value_at, held.value_size)};
 }
 
 bool operator==(const TextMap& a, const TextMap& b) {

@@ -1,7 +1,8 @@
 // The string entries of one package.json object ("dependencies", "scripts",
 // ...): keys unique and in bytewise order, as the JSON reader lists an
 // object's members. Every key and value lies in one buffer, so a section of
-// dozens of entries costs two allocations rather than three per entry.
+// dozens of entries costs two allocations rather than three per entry; the
+// sections of one package.json may even share one buffer.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,19 +47,32 @@ public:
     TextMap& operator=(TextMap&& other) noexcept;
     ~TextMap() = default;
 
+    // What a map holds, or has room for: entries, and bytes of keys and
+    // values in all.
+    struct Room {
+        std::size_t entries = 0;
+        std::size_t bytes = 0;
+    };
+    struct Reservation {
+        TextMap* map;
+        Room room;
+    };
+
     // Room for `entries` entries of `bytes` bytes of keys and values in all:
     // appending that much then allocates nothing more.
     void reserve(std::size_t entries, std::size_t bytes);
+    // Reserves for several empty maps at once, from one allocation that they
+    // share, each using only its own part of it: the sections of a
+    // package.json are read together and kept together.
+    static void reserve_together(std::span<const Reservation> reservations);
     // `key` must sort after every key held. Inline: maps are filled entry
     // by entry while every package.json is read.
     void append(std::string_view key, std::string_view value) {
         const std::size_t bytes = key.size() + value.size();
         if (size_ == entry_capacity_ || text_capacity_ - text_size_ < bytes) grow(bytes);
-        char* text = reinterpret_cast<char*>(block_.get() + entry_capacity_ * sizeof(Entry));
-        new (block_.get() + size_ * sizeof(Entry))
-            Entry{text_size_, key.size(), text_size_ + key.size(), value.size()};
-        std::memcpy(text + text_size_, key.data(), key.size());
-        std::memcpy(text + text_size_ + key.size(), value.data(), value.size());
+        new (entries_ + size_) Entry{text_size_, key.size(), text_size_ + key.size(), value.size()};
+        std::memcpy(texts_ + text_size_, key.data(), key.size());
+        std::memcpy(texts_ + text_size_ + key.size(), value.data(), value.size());
         text_size_ += bytes;
         ++size_;
     }
@@ -79,17 +94,26 @@ private:
         std::size_t value_at = 0;
         std::size_t value_size = 0;
     };
-
-    [[nodiscard]] const Entry* entries() const { return reinterpret_cast<const Entry*>(block_.get()); }
-    [[nodiscard]] const char* texts() const {
-        return reinterpret_cast<const char*>(block_.get() + entry_capacity_ * sizeof(Entry));
+    // Blocks are counted in units of an entry's size and alignment; texts
+    // take whole units after the entries.
+    struct alignas(Entry) Unit {
+        std::byte bytes[sizeof(Entry)];
+    };
+    [[nodiscard]] static std::size_t units_for(Room room) {
+        return room.entries + (room.bytes + sizeof(Unit) - 1) / sizeof(Unit);
     }
-    [[nodiscard]] std::string_view key(const Entry& entry) const { return {texts() + entry.key_at, entry.key_size}; }
+    // Points the map at `room` in `block` from `at` on.
+    void place(const std::shared_ptr<Unit[]>& block, Unit* at, Room room);
+
+    [[nodiscard]] std::string_view key(const Entry& entry) const { return {texts_ + entry.key_at, entry.key_size}; }
     [[nodiscard]] value_type entry(std::size_t index) const;
     // Room for one more entry and `bytes` more bytes of text.
     void grow(std::size_t bytes);
 
-    std::unique_ptr<std::byte[]> block_;
+    // Shared only between maps reserved together; each writes its own part.
+    std::shared_ptr<Unit[]> block_;
+    Entry* entries_ = nullptr;
+    char* texts_ = nullptr;
     std::size_t size_ = 0;
     std::size_t entry_capacity_ = 0;
     std::size_t text_size_ = 0;

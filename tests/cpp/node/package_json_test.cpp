@@ -195,4 +195,32 @@ TEST(TextMap, GrowsCopiesAndMovesWithItsTexts) {
     EXPECT_EQ(moved.find("a"), "1");
 }
 
+// Maps reserved together each keep to their own part of the shared block:
+// filling one to its room, or past it, leaves the others intact, and each
+// outlives the others.
+TEST(TextMap, MapsReservedTogetherKeepApart) {
+    Map first;
+    Map second;
+    Map unused;
+    Map third;
+    const Map::Reservation reservations[] = {
+        {&first, {2, 4}}, {&second, {1, 5}}, {&unused, {0, 0}}, {&third, {1, 3}}};
+    Map::reserve_together(reservations);
+    first.append("a", "1");
+    second.append("key", "vv");
+    third.append("x", "yy");
+    first.append("b", "2");
+    // Past the room reserved: this map moves to a block of its own.
+    second.append("lem", "on");
+    third = Map{};
+    EXPECT_EQ(first, (Map{{"a", "1"}, {"b", "2"}}));
+    EXPECT_EQ(second, (Map{{"key", "vv"}, {"lem", "on"}}));
+    EXPECT_TRUE(unused.empty());
+    EXPECT_EQ(unused.find(""), std::nullopt);
+    const Map kept = std::move(first);
+    first = Map{{"c", "3"}};
+    EXPECT_EQ(kept.find("b"), "2");
+    EXPECT_EQ(second.find("key"), "vv");
+}
+
 }  // namespace
