@@ -42,6 +42,17 @@ struct KeyOrder {
     std::uint32_t index;
 };
 
+// Bytewise a < b for keys with equal prefixes, which agree on their first
+// bytes up to eight: a short loop from there, as keys such as "@scope/..."
+// tie often and differ soon after.
+bool key_less_after_prefix(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = std::min<std::size_t>(common, 8); i < common; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
 // Objects up to this many members are sorted by insertion.
 constexpr std::size_t kInsertionSortLimit = 24;
 
@@ -96,6 +107,11 @@ private:
             // settles the usual case of a token.
             if (static_cast<unsigned char>(c) > ' ') break;
             if (c == ' ') {
+                // A lone blank, as after a colon, needs no word-wide step.
+                if (pos + 1 < size && static_cast<unsigned char>(data[pos + 1]) > ' ') {
+                    ++pos;
+                    break;
+                }
                 pos = skip_blank_run(data, size, pos);
             } else if (c == '\n' || c == '\t' || c == '\r') {
                 // A line break is usually followed by indentation.
@@ -144,7 +160,7 @@ private:
     // Bytewise key order of two members of the object being closed.
     static bool precedes(const Member* members, const KeyOrder& a, const KeyOrder& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return members[a.index].key < members[b.index].key;
+        return key_less_after_prefix(members[a.index].key, members[b.index].key);
     }
 
     std::string_view text_;
