@@ -97,7 +97,7 @@ private:
     unsigned char peek() const { return static_cast<unsigned char>(text_[pos_]); }
     bool at_end() const { return pos_ >= text_.size(); }
 
-    void skip_space() {
+    [[gnu::always_inline]] void skip_space() {
         const char* data = text_.data();
         const std::size_t size = text_.size();
         std::size_t pos = pos_;
@@ -173,6 +173,14 @@ private:
     alignas(Member) std::array<std::byte, kScratchInPlace * sizeof(Member)> scratch_buffer_;
     std::pmr::monotonic_buffer_resource scratch_memory_{scratch_buffer_.data(), scratch_buffer_.size()};
     std::pmr::vector<Member> scratch_{&scratch_memory_};
+    // Members of the closed containers, as the document keeps them. They
+    // gather likewise and move to the document once, at their final size:
+    // one allocation of just what is needed, which the allocator serves
+    // quickly for a small document.
+    static constexpr std::size_t kItemsInPlace = 64;
+    alignas(Member) std::array<std::byte, kItemsInPlace * sizeof(Member)> items_buffer_;
+    std::pmr::monotonic_buffer_resource items_memory_{items_buffer_.data(), items_buffer_.size()};
+    std::pmr::vector<Member> items_{&items_memory_};
     std::string buffer_;
     std::string error_description_;
     std::size_t error_offset_ = 0;
@@ -433,7 +441,7 @@ void Parser::sort_members(std::span<KeyOrder> order, const Member* members) {
 Value Parser::close_container(const Frame& frame) {
     Value value;
     value.kind = frame.object ? Kind::object : Kind::array;
-    value.first = static_cast<std::uint32_t>(document_.items.size());
+    value.first = static_cast<std::uint32_t>(items_.size());
     const std::size_t count = scratch_.size() - frame.scratch_start;
     const Member* members = scratch_.data() + frame.scratch_start;
     if (frame.object && count > 1) {
@@ -457,19 +465,19 @@ Value Parser::close_container(const Frame& frame) {
                 const Member& member = members[at.index];
                 if (previous != nullptr && previous->prefix == at.prefix &&
                     members[previous->index].key == member.key) {
-                    document_.items.back() = member;
+                    items_.back() = member;
                 } else {
-                    document_.items.push_back(member);
+                    items_.push_back(member);
                 }
                 previous = &at;
             }
-            value.count = static_cast<std::uint32_t>(document_.items.size() - value.first);
+            value.count = static_cast<std::uint32_t>(items_.size() - value.first);
             scratch_.resize(frame.scratch_start);
             return value;
         }
     }
     value.count = static_cast<std::uint32_t>(count);
-    document_.items.insert(document_.items.end(), members, members + count);
+    items_.insert(items_.end(), members, members + count);
     scratch_.resize(frame.scratch_start);
     return value;
 }
@@ -480,9 +488,7 @@ bool Parser::parse_document() {
         return fail("document larger than 4 GiB", 0);
     std::array<Frame, kMaxDepth> stack;
     std::size_t depth = 0;
-    // Room for the usual density of values, so that the storage rarely
-    // grows (and is copied) while a large document is read.
-    document_.items.reserve(text_.size() / 16);
+    items_.reserve(kItemsInPlace);
     scratch_.reserve(kScratchInPlace);
     for (;;) {
         skip_space();
@@ -513,6 +519,7 @@ bool Parser::parse_document() {
                 document_.root = value;
                 skip_space();
                 if (!at_end()) return fail("unexpected character after the value");
+                document_.items.assign(items_.begin(), items_.end());
                 return true;
             }
             Frame& frame = stack[depth - 1];
