@@ -430,11 +430,12 @@ void Parser::sort_members(std::span<KeyOrder> order, const Member* members) {
     }
     // Small objects (most of them): a stable insertion sort without the
     // merge sort's scratch buffer.
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const KeyOrder moving = order[i];
-        std::size_t hole = i;
-        for (; hole != 0 && less(moving, order[hole - 1]); --hole) order[hole] = order[hole - 1];
-        order[hole] = moving;
+    KeyOrder* const first = order.data();
+    for (KeyOrder* next = first + 1; next < first + order.size(); ++next) {
+        const KeyOrder moving = *next;
+        KeyOrder* hole = next;
+        for (; hole != first && less(moving, hole[-1]); --hole) *hole = hole[-1];
+        *hole = moving;
     }
 }
 
