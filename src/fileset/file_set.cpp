@@ -24,8 +24,16 @@ bool any_pattern_matches(const FileSet& files, std::string_view path) {
 
 // The size cap is applied to the file opened, whose size the walk did not
 // take. Every read goes through the root the walk listed, so a root that is
-// a link re-pointed during the call cannot mix two trees.
+// a link re-pointed during the call cannot mix two trees; bytes read ahead
+// came, under the same cap, from a directory the walk listed below it.
 std::optional<std::string> read_from_disk(FileSet& files, std::string_view path) {
+    if (!files.read_ahead.empty()) {
+        if (std::optional<std::string>* kept = files.read_ahead.value_of(path); kept && *kept) {
+            std::optional<std::string> bytes = std::move(*kept);
+            kept->reset();
+            return bytes;
+        }
+    }
     if (files.root_descriptor) {
         return fd::read_regular_file_capped(
             fd::open_beneath(files.root_descriptor.get(), path, files.follow_symlinks));

@@ -31,6 +31,9 @@ namespace vossik {
 // Largest file that is read from disk, both by size at walk time and by the
 // bytes actually read.
 inline constexpr std::uint64_t kMaxDiskFileBytes = 2'097'152;
+// Bytes the walk keeps of the files it reads ahead: past this, it reads no
+// further one and they are read when asked for.
+inline constexpr std::uint64_t kMaxReadAheadBytes = 16 * 1'048'576;
 // Most requests released in one batch, and for the script-hint class.
 inline constexpr std::size_t kRequestBatchCap = 64;
 inline constexpr std::size_t kScriptHintBatchCap = 16;
@@ -77,6 +80,11 @@ struct FileSet {
     // is resolved below it. A set built by hand without it has its reads
     // open `root` by path.
     OwnedFd root_descriptor;
+    // File-system mode: the bytes of files the walk read ahead while their
+    // directory was open, within kMaxReadAheadBytes. The first read of such a
+    // path takes them as if it had opened the file then; later reads, and
+    // every path not here, go to disk.
+    PathMap<std::optional<std::string>> read_ahead;
 
     // Inventory mode only.
     std::optional<std::uint64_t> max_files;

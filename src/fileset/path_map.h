@@ -82,6 +82,11 @@ public:
         return at != items_.end() && at->path == path ? at : items_.end();
     }
     [[nodiscard]] bool contains(std::string_view path) const { return find(path) != items_.end(); }
+    // The value of `path`, to change in place, or null.
+    [[nodiscard]] Value* value_of(std::string_view path) {
+        const auto at = std::lower_bound(items_.begin(), items_.end(), path, item_less);
+        return at != items_.end() && at->path == path ? &at->value : nullptr;
+    }
     [[nodiscard]] const Value& at(std::string_view path) const {
         const auto found = find(path);
         if (found == items_.end()) throw std::out_of_range("path not in map");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -47,6 +48,10 @@ struct Frame {
     OwnedFd fd;  // none while closed to save descriptors
     std::size_t path_length = 0;
     bool entered_through_link = false;
+    // A followed link lies on the path from the root to here. A read by path
+    // resolves such a link again, and may then fail where the walk did not,
+    // so nothing here is read ahead.
+    bool below_link = false;
     bool path_is_utf8 = true;
     std::uint64_t depth = 0;  // components of the relative path
     Identity identity;
@@ -84,13 +89,14 @@ class Walk {
 public:
     Walk(const std::filesystem::path& root, std::optional<std::uint64_t> max_files, bool follow_symlinks,
          const std::vector<std::string>& extra_ignore_files, std::optional<std::uint64_t> max_depth,
-         const IgnoreLimits& ignore_limits, FileSet& files)
+         const IgnoreLimits& ignore_limits, std::span<const std::string_view> read_ahead_names, FileSet& files)
         : root_(root),
           root_display_(to_lossy_utf8(root.native())),
           max_files_(max_files),
           follow_symlinks_(follow_symlinks),
           extra_ignore_files_(extra_ignore_files),
           max_depth_(max_depth),
+          read_ahead_names_(read_ahead_names),
           files_(files),
           budget_(gitignore::ignore_budget(ignore_limits.match_work, ignore_limits.rule_memory)) {}
 
@@ -319,6 +325,7 @@ private:
         Frame child;
         child.fd = std::move(fd);
         child.entered_through_link = through_link;
+        child.below_link = frame.below_link || through_link;
         child.path_is_utf8 = frame.path_is_utf8 && is_valid_utf8(frame.listing.name(entry));
         child.depth = depth;
         child.identity = identity;
@@ -354,6 +361,23 @@ private:
         // it opened. Walk order is nearly path order; the order is restored
         // once, at the end.
         files_.inventory.append(path_, 0);
+        if (link_target < 0 && !frame.below_link &&
+            std::find(read_ahead_names_.begin(), read_ahead_names_.end(), name) != read_ahead_names_.end()) {
+            read_ahead(frame, entry);
+        }
+    }
+
+    // Opening a file by its name in the directory at hand costs the kernel
+    // one lookup in a directory it has just used; the later read by path
+    // would walk every component again from the root. A file that cannot be
+    // read here is not kept: the read by path then meets the same trouble
+    // and answers as it always does.
+    void read_ahead(const Frame& frame, const DirectoryEntry& entry) {
+        if (read_ahead_bytes_ >= kMaxReadAheadBytes) return;
+        CappedRead read = walk_detail::read_file_at(frame.fd.get(), frame.listing.c_name(entry));
+        if (read.status != CappedReadStatus::read) return;
+        read_ahead_bytes_ += read.bytes.size();
+        files_.read_ahead.append(path_, std::move(read.bytes));
     }
 
     const std::filesystem::path& root_;
@@ -362,6 +386,7 @@ private:
     const bool follow_symlinks_;
     const std::vector<std::string>& extra_ignore_files_;
     const std::optional<std::uint64_t> max_depth_;
+    const std::span<const std::string_view> read_ahead_names_;
     FileSet& files_;
 
     std::string canonical_root_;  // empty when the root's place is unknown
@@ -372,6 +397,7 @@ private:
     std::set<Identity> entered_through_links_;
     gitignore::IgnoreBudget budget_;
     std::size_t cut_reported_ = 0;
+    std::uint64_t read_ahead_bytes_ = 0;
     bool stopped_ = false;
 };
 
@@ -379,21 +405,25 @@ private:
 
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits) {
+                                        std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits,
+                                        std::span<const std::string_view> read_ahead_names) {
     auto files = std::make_unique<FileSet>();
     files->mode = FileSetMode::file_system;
     files->root = root;
     files->follow_symlinks = follow_symlinks;
-    Walk walk(root, max_files, follow_symlinks, extra_ignore_files, max_depth, ignore_limits, *files);
+    Walk walk(root, max_files, follow_symlinks, extra_ignore_files, max_depth, ignore_limits, read_ahead_names, *files);
     walk.run();
     files->inventory.restore_order();
+    files->read_ahead.restore_order();
     return files;
 }
 
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth) {
-    return walk_scan_root(root, max_files, follow_symlinks, extra_ignore_files, max_depth, IgnoreLimits{});
+                                        std::optional<std::uint64_t> max_depth,
+                                        std::span<const std::string_view> read_ahead_names) {
+    return walk_scan_root(root, max_files, follow_symlinks, extra_ignore_files, max_depth, IgnoreLimits{},
+                          read_ahead_names);
 }
 
 }  // namespace vossik

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fileset/file_set.h"
@@ -19,14 +21,19 @@ namespace vossik {
 // names in `extra_ignore_files` and the local exclude file of a directory
 // holding ".git" are honoured; tool, cache and environment directories are
 // pruned before they are listed; nothing outside `root` is ever entered.
+// Recorded files called one of `read_ahead_names` are read while their
+// directory is open, into the set's `read_ahead`, for callers that will read
+// each of them (see FileSet::read_ahead for what is kept).
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth);
+                                        std::optional<std::uint64_t> max_depth,
+                                        std::span<const std::string_view> read_ahead_names = {});
 
 // The same within other bounds on ignore rules than those every call has
 // (tests lower them).
 std::unique_ptr<FileSet> walk_scan_root(const std::filesystem::path& root, std::optional<std::uint64_t> max_files,
                                         bool follow_symlinks, const std::vector<std::string>& extra_ignore_files,
-                                        std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits);
+                                        std::optional<std::uint64_t> max_depth, const IgnoreLimits& ignore_limits,
+                                        std::span<const std::string_view> read_ahead_names = {});
 
 }  // namespace vossik

@@ -85,7 +85,7 @@ bool exists_below(int directory_fd, const std::string& relative) {
     return ::fstatat(directory_fd, relative.c_str(), &status, 0) == 0;
 }
 
-CappedRead read_ignore_file(int directory_fd, const char* name) {
+CappedRead read_file_at(int directory_fd, const char* name) {
     return read_regular_file_capped_with_reason(
         retry_on_interrupt([&] { return ::openat(directory_fd, name, kReadFlags | O_NOFOLLOW); }));
 }
@@ -97,7 +97,7 @@ CappedRead read_local_exclude(int directory_fd) {
     if (!git) return missing;
     const OwnedFd info = open_subdirectory(git.get(), "info", false);
     if (!info) return missing;
-    return read_ignore_file(info.get(), "exclude");
+    return read_file_at(info.get(), "exclude");
 }
 
 std::string error_text(int error) {

@@ -54,7 +54,7 @@ bool exists_below(int directory_fd, const std::string& relative);
 
 // A regular file of the directory, read without following a link and without
 // blocking, within the disk cap, or why it was not read.
-CappedRead read_ignore_file(int directory_fd, const char* name);
+CappedRead read_file_at(int directory_fd, const char* name);
 
 // The local exclude file of a directory holding ".git": "exclude" inside
 // "info" inside ".git", each step refusing links. A missing step reads as a

@@ -75,11 +75,11 @@ DirectoryIgnoreFiles read_directory_ignore_files(int directory_fd, const Listing
     };
     for (const std::string& name : extra_ignore_files) {
         if (const DirectoryEntry* entry = regular_entry(directory_fd, listing, name)) {
-            read(gitignore::IgnoreSource::extra, name, read_ignore_file(directory_fd, listing.c_name(*entry)));
+            read(gitignore::IgnoreSource::extra, name, read_file_at(directory_fd, listing.c_name(*entry)));
         }
     }
     if (const DirectoryEntry* entry = regular_entry(directory_fd, listing, ".gitignore")) {
-        read(gitignore::IgnoreSource::gitignore, ".gitignore", read_ignore_file(directory_fd, listing.c_name(*entry)));
+        read(gitignore::IgnoreSource::gitignore, ".gitignore", read_file_at(directory_fd, listing.c_name(*entry)));
     }
     if (const DirectoryEntry* entry = listing.find(".git"); entry && entry->type != DT_LNK) {
         read(gitignore::IgnoreSource::local_exclude, ".git/info/exclude", read_local_exclude(directory_fd));

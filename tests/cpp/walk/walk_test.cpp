@@ -17,6 +17,7 @@ namespace vossik {
 namespace {
 
 using testing::TempTree;
+using Paths = std::vector<std::string>;
 
 struct WalkOptions {
     std::optional<std::uint64_t> max_files = std::nullopt;
@@ -24,15 +25,22 @@ struct WalkOptions {
     std::vector<std::string> extra_ignore_files = {};
     std::optional<std::uint64_t> max_depth = std::nullopt;
     IgnoreLimits ignore_limits = {};  // the bounds every call has
+    std::vector<std::string_view> read_ahead = {};
 };
 
 std::unique_ptr<FileSet> walk(const std::filesystem::path& root, const WalkOptions& options = {}) {
     if (!options.ignore_limits.match_work && !options.ignore_limits.rule_memory) {
         return walk_scan_root(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
-                              options.max_depth);
+                              options.max_depth, options.read_ahead);
     }
     return walk_scan_root(root, options.max_files, options.follow_symlinks, options.extra_ignore_files,
-                          options.max_depth, options.ignore_limits);
+                          options.max_depth, options.ignore_limits, options.read_ahead);
+}
+
+Paths read_ahead_paths(const FileSet& files) {
+    Paths out;
+    for (const auto& [path, bytes] : files.read_ahead) out.emplace_back(path);
+    return out;
 }
 
 std::vector<std::string> paths(const FileSet& files) {
@@ -40,8 +48,6 @@ std::vector<std::string> paths(const FileSet& files) {
     for (const auto& [path, size] : files.inventory) out.emplace_back(path);
     return out;
 }
-
-using Paths = std::vector<std::string>;
 
 TEST(WalkRoot, MissingOrFileRootGivesOneProblem) {
     TempTree tree;
@@ -107,6 +113,74 @@ TEST(WalkBudget, MaxDepthBoundsFilesAndDirectories) {
     const auto files = walk(tree.root(), {.max_files = 1, .max_depth = 5});
     EXPECT_EQ(paths(*files), (Paths{"a/b/c/three"}));
     EXPECT_TRUE(files->walk_stopped_at_max_files);
+}
+
+// Only recorded files of the names asked for are read ahead: nothing that is
+// ignored, pruned or past the file budget. The first read takes the bytes the
+// walk saw; a later one goes to disk again.
+TEST(WalkReadAhead, ReadsRecordedFilesOfTheNamesAskedForOnce) {
+    TempTree tree;
+    tree.write(".gitignore", "skipped/\n");
+    tree.write("a/package.json", "{\"a\": 1}");
+    tree.write("a/other.json", "{}");
+    tree.write("b/package.json", "");
+    tree.write("skipped/package.json");
+    tree.write("node_modules/x/package.json");
+    tree.write("z/package.json");
+    auto files = walk(tree.root(), {.read_ahead = {"package.json"}});
+    EXPECT_EQ(read_ahead_paths(*files), (Paths{"a/package.json", "b/package.json", "z/package.json"}));
+    tree.write("a/package.json", "changed");
+    EXPECT_EQ(file_set_read(*files, "a/package.json"), "{\"a\": 1}");
+    EXPECT_EQ(file_set_read(*files, "a/package.json"), "changed");
+    EXPECT_EQ(file_set_read(*files, "b/package.json"), "");
+
+    files = walk(tree.root(), {.max_files = 3, .read_ahead = {"package.json"}});
+    EXPECT_EQ(paths(*files), (Paths{".gitignore", "a/other.json", "a/package.json"}));
+    EXPECT_EQ(read_ahead_paths(*files), (Paths{"a/package.json"}));
+    EXPECT_TRUE(walk(tree.root())->read_ahead.empty());
+}
+
+// A file the walk cannot take as it is, or reaches through a followed link,
+// is left to the read by path, which answers exactly as without reading
+// ahead.
+TEST(WalkReadAhead, WhatIsNotKeptReadsAsBefore) {
+    TempTree tree;
+    tree.write("big/package.json", "");
+    std::filesystem::resize_file(tree.path("big/package.json"), kMaxDiskFileBytes + 1);
+    tree.write("lfs/package.json", "version https://git-lfs.github.com/spec/v1\noid sha256:0\nsize 1\n");
+    tree.write("latin1/package.json", "{\"n\": \"\xe9\"}");
+    tree.write("locked/package.json", "{}");
+    std::filesystem::permissions(tree.path("locked/package.json"), std::filesystem::perms::none);
+    const bool permissions_bind = !std::ifstream(tree.path("locked/package.json")).is_open();
+    tree.write("real/package.json", "real");
+    tree.link("via-dir/pkg", "../real");
+    tree.link("via-file/package.json", "../real/package.json");
+    const auto files = walk(tree.root(), {.follow_symlinks = true, .read_ahead = {"package.json"}});
+    Paths kept{"latin1/package.json", "lfs/package.json"};
+    if (!permissions_bind) kept.push_back("locked/package.json");
+    kept.push_back("real/package.json");
+    EXPECT_EQ(read_ahead_paths(*files), kept);
+    for (const char* refused : {"big/package.json", "lfs/package.json", "latin1/package.json"}) {
+        EXPECT_EQ(file_set_read(*files, refused), std::nullopt) << refused;
+    }
+    EXPECT_TRUE(files->content_omitted);
+    EXPECT_EQ(file_set_read(*files, "locked/package.json"),
+              permissions_bind ? std::nullopt : std::optional<std::string>("{}"));
+    EXPECT_EQ(file_set_read(*files, "via-dir/pkg/package.json"), "real");
+    EXPECT_EQ(file_set_read(*files, "via-file/package.json"), "real");
+}
+
+// The bytes kept stop growing at the bound; the files past it are still
+// recorded and read when asked for.
+TEST(WalkReadAhead, KeptBytesAreBounded) {
+    TempTree tree;
+    const std::string full(kMaxDiskFileBytes, 'x');
+    const std::size_t count = kMaxReadAheadBytes / kMaxDiskFileBytes + 2;
+    for (std::size_t i = 0; i < count; ++i) tree.write("p" + std::to_string(i) + "/package.json", full);
+    const auto files = walk(tree.root(), {.read_ahead = {"package.json"}});
+    EXPECT_EQ(files->inventory.size(), count);
+    EXPECT_EQ(files->read_ahead.size(), kMaxReadAheadBytes / kMaxDiskFileBytes);
+    for (const auto& [path, size] : files->inventory) EXPECT_EQ(file_set_read(*files, path), full) << path;
 }
 
 TEST(WalkPrune, ToolAndEnvironmentDirectories) {
