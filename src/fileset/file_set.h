@@ -31,8 +31,8 @@ namespace vossik {
 // Largest file that is read from disk, both by size at walk time and by the
 // bytes actually read.
 inline constexpr std::uint64_t kMaxDiskFileBytes = 2'097'152;
-// Bytes the walk keeps of the files it reads ahead: past this, it reads no
-// further one and they are read when asked for.
+// Most bytes the walk keeps of the files it reads ahead; once they are
+// reached, it reads no more ahead and the files left are read when asked for.
 inline constexpr std::uint64_t kMaxReadAheadBytes = 16 * 1'048'576;
 // Most requests released in one batch, and for the script-hint class.
 inline constexpr std::size_t kRequestBatchCap = 64;
