@@ -109,19 +109,26 @@ NodeLanguageSummary language_summary(const std::vector<std::string_view>& typesc
     return summary;
 }
 
+// The bit of `NodeDeclarations::key_lengths` for a key of `length` bytes.
+std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
+
 }  // namespace
 
 NodeDeclarations list_node_declarations(const PackageJson& package_json) {
     NodeDeclarations declarations;
-    declarations.reserve(declaration_count(package_json));
+    declarations.entries.reserve(declaration_count(package_json));
     for (const auto& [section, entries] : dependency_sections(package_json)) {
-        for (const auto& [key, version] : *entries) declarations.push_back({section, key, version});
+        for (const auto& [key, version] : *entries) {
+            declarations.entries.push_back({section, key, version});
+            declarations.key_lengths |= length_bit(key.size());
+        }
     }
     return declarations;
 }
 
 const NodeDeclaration* find_node_declaration(const NodeDeclarations& declarations, std::string_view package) {
-    for (const NodeDeclaration& declaration : declarations) {
+    if ((declarations.key_lengths & length_bit(package.size())) == 0) return nullptr;
+    for (const NodeDeclaration& declaration : declarations.entries) {
         if (ascii_iequal(declaration.key, package)) return &declaration;
     }
     return nullptr;
