@@ -57,5 +57,21 @@ TEST(DirectoryIndex, ADirectoryOfManyThousandComponents) {
     EXPECT_EQ(index.members_along(deep + "/c"), (Lengths{3, deep.size()}));
 }
 
+// The members live in one table that doubles as it fills: every member
+// stays found across the growth, and a copy answers as the original does.
+TEST(DirectoryIndex, ManyMembersSurviveGrowthAndCopy) {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 5'000; ++i) dirs.push_back("d" + std::to_string(i) + "/s");
+    DirectoryIndex index;
+    for (const std::string& dir : dirs) index.insert(dir);
+    for (const std::string& dir : dirs) index.insert(dir);
+    const DirectoryIndex copy = index;
+    for (const std::string& dir : dirs) {
+        EXPECT_EQ(index.nearest_member_along(dir + "/x"), dir.size()) << dir;
+        EXPECT_EQ(copy.nearest_member_along(dir), dir.size()) << dir;
+        EXPECT_EQ(index.nearest_member_along(dir.substr(0, dir.size() - 2)), std::nullopt) << dir;
+    }
+}
+
 }  // namespace
 }  // namespace vossik
