@@ -48,10 +48,13 @@ InventoryDirectories inventory_directories(const FileSet& files) {
 
 // Members first in "." then bytewise order, each once.
 void order_members(std::vector<std::string>& members) {
-    std::stable_sort(members.begin(), members.end(), [](const std::string& a, const std::string& b) {
+    const auto before = [](const std::string& a, const std::string& b) {
         if (a == "." || b == ".") return a == "." && b != ".";
         return a < b;
-    });
+    };
+    // The members of a Node workspace arrive in this order already, and a
+    // monorepo has a thousand of them.
+    if (!std::is_sorted(members.begin(), members.end(), before)) std::stable_sort(members.begin(), members.end(), before);
     members.erase(std::unique(members.begin(), members.end()), members.end());
 }
 
@@ -123,6 +126,7 @@ void join_node_workspace(const NodeFindings& node_findings, WorkspaceSummary& su
         summary.workspace = Workspace{manager.value_or(WorkspaceKind::node), ".", false, {"."}};
     }
     std::vector<std::string>& members = summary.workspace->members;
+    members.reserve(members.size() + root->members.size());
     for (const std::string& member : root->members) members.push_back(member.empty() ? "." : member);
     order_members(members);
 }
