@@ -73,7 +73,7 @@ public:
 
     [[nodiscard]] constexpr bool may_end_as(std::string_view path) const {
         if (path.size() < shortest_) return false;
-        const std::uint32_t bit = suffix_bit(path.substr(path.size() - 4));
+        const std::uint32_t bit = suffix_bit(path.data() + path.size() - 4);
         return (suffixes_[bit / 64] >> (bit % 64) & 1U) != 0;
     }
 
@@ -83,15 +83,15 @@ public:
     }
 
 private:
-    // One of 4,096 bits for the last four bytes of a text.
-    static constexpr std::uint32_t suffix_bit(std::string_view last_four) {
-        std::uint32_t word = 0;
-        for (const char byte : last_four) word = word << 8 | static_cast<unsigned char>(byte);
+    // One of 4,096 bits for the four bytes at `last_four`, read as one word.
+    static constexpr std::uint32_t suffix_bit(const char* last_four) {
+        const auto byte = [&](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(last_four[i])); };
+        const std::uint32_t word = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
         return (word * 2654435761U) >> 20;
     }
 
     constexpr void add_ending(std::string_view last_four, char last, std::size_t length) {
-        const std::uint32_t bit = suffix_bit(last_four);
+        const std::uint32_t bit = suffix_bit(last_four.data());
         suffixes_[bit / 64] |= std::uint64_t{1} << (bit % 64);
         lengths_[static_cast<unsigned char>(last)] |= std::uint32_t{1} << length;
         shortest_ = std::min(shortest_, length);
