@@ -142,7 +142,7 @@ struct NodeInfo {
 };
 
 struct SourceRef {
-    std::string path;
+    SharedText path;
     std::optional<Span> span;
 
     friend bool operator==(const SourceRef&, const SourceRef&) = default;
@@ -171,13 +171,15 @@ struct BuildScript {
     }
 };
 
+// A package.json lists the same manifest path and group for every
+// declaration, and a name is part of its raw text: the texts are shared.
 struct DeclaredDep {
-    std::string name;
-    std::string raw;
-    std::string specifier;
+    SharedText name;
+    SharedText raw;
+    SharedText specifier;
     std::vector<std::string> extras;
     std::optional<std::string> markers;
-    std::string group;
+    SharedText group;
     SourceRef source;
 
     static constexpr auto fields() {
@@ -192,7 +194,7 @@ struct DeclaredDep {
 };
 
 struct ManifestRef {
-    std::string path;
+    SharedText path;
     ManifestKind kind = ManifestKind::pyproject;
 
     friend bool operator==(const ManifestRef&, const ManifestRef&) = default;

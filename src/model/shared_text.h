@@ -5,6 +5,10 @@
 // costs a reference count, not an allocation; and texts made together (the
 // evidence of one technology) can be slices of one allocation.
 //
+// A text of up to 15 bytes made from a string lies in the object itself, as
+// a std::string keeps it: records whose texts are mostly short names then
+// cost no more allocations than with std::string.
+//
 // It reads as a std::string_view, compares bytewise like one, and is made
 // from a std::string, a string view or a literal, so records can hold it in
 // place of a std::string. The count is atomic: a record may be copied by any
@@ -32,7 +36,7 @@ public:
     template <class Write>
     static SharedText written(std::size_t size, Write&& write) {
         SharedText text = allocated(size);
-        write(const_cast<char*>(text.data_));
+        write(const_cast<char*>(text.storage_.shared.data));
         return text;
     }
 
@@ -41,58 +45,68 @@ public:
     // just written, whose slices are cut before any is handed on): the count
     // rises by a plain write instead of an atomic step, which is most of the
     // cost of a slice when a list of thousands is cut from one text.
-    [[nodiscard]] SharedText unshared_slice(std::size_t offset, std::size_t size) const noexcept {
+    [[nodiscard]] SharedText unshared_slice(std::size_t offset, std::size_t size) const {
         if (size == 0) return {};
+        if (is_inline()) return SharedText(view().substr(offset, size));
+        Block* block = storage_.shared.block;
+        block->references.store(block->references.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         SharedText part;
-        part.block_ = block_;
-        part.data_ = data_ + offset;
+        part.storage_.shared = {block, storage_.shared.data + offset};
         part.size_ = size;
-        block_->references.store(block_->references.load(std::memory_order_relaxed) + 1,
-                                 std::memory_order_relaxed);
         return part;
     }
 
-    SharedText(const SharedText& other) noexcept : block_(other.block_), data_(other.data_), size_(other.size_) {
-        retain();
-    }
-    SharedText(SharedText&& other) noexcept : block_(other.block_), data_(other.data_), size_(other.size_) {
-        other.block_ = nullptr;
-        other.data_ = nullptr;
+    SharedText(const SharedText& other) noexcept : storage_(other.storage_), size_(other.size_) { retain(); }
+    SharedText(SharedText&& other) noexcept : storage_(other.storage_), size_(other.size_) {
+        other.storage_ = Storage{};
         other.size_ = 0;
     }
     SharedText& operator=(const SharedText& other) noexcept {
-        SharedText copy(other);
-        swap(copy);
+        other.retain();  // first, in case both are the same text
+        drop();
+        storage_ = other.storage_;
+        size_ = other.size_;
         return *this;
     }
     SharedText& operator=(SharedText&& other) noexcept {
-        SharedText taken(std::move(other));
-        swap(taken);
+        if (this == &other) return *this;
+        drop();
+        storage_ = other.storage_;
+        size_ = other.size_;
+        other.storage_ = Storage{};
+        other.size_ = 0;
         return *this;
     }
-    constexpr ~SharedText() {
-        if (block_ != nullptr) release();
-    }
+    constexpr ~SharedText() { drop(); }
 
-    [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
+    [[nodiscard]] std::string_view view() const noexcept {
+        return is_inline() ? std::string_view(storage_.bytes, size_ & ~kInlineFlag)
+                           : std::string_view(storage_.shared.data, size_);
+    }
     operator std::string_view() const noexcept { return view(); }
     [[nodiscard]] std::string str() const { return std::string(view()); }
-    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+    [[nodiscard]] std::size_t size() const noexcept { return size_ & ~kInlineFlag; }
 
     void swap(SharedText& other) noexcept {
-        std::swap(block_, other.block_);
-        std::swap(data_, other.data_);
+        std::swap(storage_, other.storage_);
         std::swap(size_, other.size_);
     }
 
     // Bytewise, as std::string_view compares. One overload per kind of
     // operand, so that no comparison has to choose between two conversions.
     friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
-        return (a.data_ == b.data_ && a.size_ == b.size_) || a.view() == b.view();
+        const std::string_view a_view = a.view();
+        const std::string_view b_view = b.view();
+        return (a_view.data() == b_view.data() && a_view.size() == b_view.size()) || a_view == b_view;
     }
+    // Slices of one text that other records share compare without reading
+    // their bytes.
     friend std::strong_ordering operator<=>(const SharedText& a, const SharedText& b) noexcept {
-        return a.view() <=> b.view();
+        const std::string_view a_view = a.view();
+        const std::string_view b_view = b.view();
+        if (a_view.data() == b_view.data() && a_view.size() == b_view.size()) return std::strong_ordering::equal;
+        return a_view <=> b_view;
     }
     friend bool operator==(const SharedText& a, std::string_view b) noexcept { return a.view() == b; }
     friend std::strong_ordering operator<=>(const SharedText& a, std::string_view b) noexcept {
@@ -121,15 +135,35 @@ private:
     struct Block {
         std::atomic<std::size_t> references;
     };
+    // A text too long to lie inline: its bytes and the block that owns them.
+    struct Shared {
+        Block* block = nullptr;
+        const char* data = nullptr;
+    };
+    // Copies and moves copy the bytes of this whichever member holds them.
+    union Storage {
+        Shared shared;
+        char bytes[sizeof(Shared)];
+    };
+
+    static constexpr std::size_t kInlineCapacity = sizeof(Storage::bytes) - 1;
+    // Set in `size_` when the bytes lie in `storage_.bytes`; no allocation
+    // comes near this size.
+    static constexpr std::size_t kInlineFlag = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
 
     static SharedText allocated(std::size_t size);
+    [[nodiscard]] constexpr bool is_inline() const noexcept { return (size_ & kInlineFlag) != 0; }
     void retain() const noexcept {
-        if (block_ != nullptr) block_->references.fetch_add(1, std::memory_order_relaxed);
+        if (!is_inline() && storage_.shared.block != nullptr) {
+            storage_.shared.block->references.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     void release() noexcept;
+    constexpr void drop() noexcept {
+        if (!is_inline() && storage_.shared.block != nullptr) release();
+    }
 
-    Block* block_ = nullptr;
-    const char* data_ = nullptr;
+    Storage storage_{};
     std::size_t size_ = 0;
 };
 

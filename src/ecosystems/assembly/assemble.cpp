@@ -49,13 +49,15 @@ void finish_joined_application(Application& application) {
     stable_sort_by_position(application.build_scripts,
                             [](const BuildScript& a, const BuildScript& b) { return a.name < b.name; });
 
-    application.evidence = collect_technology_evidence(application.technologies);
-    order_and_dedup_evidence(application.evidence);
+    application.evidence = ordered_technology_evidence(application.technologies);
 
-    const std::vector<std::string> primaries = collect_primary_names(application.technologies);
-    if (primaries.size() > 1) {
-        application.diagnostics.push_back(
-            multiple_primary_technologies_diagnostic(application.application_dir, primaries));
+    // Most applications have one primary technology: its name is not copied.
+    const auto primary_count =
+        std::count_if(application.technologies.begin(), application.technologies.end(),
+                      [](const Technology& technology) { return technology.role == TechnologyRole::primary; });
+    if (primary_count > 1) {
+        application.diagnostics.push_back(multiple_primary_technologies_diagnostic(
+            application.application_dir, collect_primary_names(application.technologies)));
     }
     sort_and_dedup_diagnostics(application.diagnostics);
 }

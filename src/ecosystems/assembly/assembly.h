@@ -73,9 +73,6 @@ void sort_technologies(std::vector<Technology>& technologies);
 // first.
 void sort_dependency_sets(std::vector<DependencySet>& dependencies);
 
-// The concatenated evidence of the technologies, in list order.
-[[nodiscard]] std::vector<Evidence> collect_technology_evidence(const std::vector<Technology>& technologies);
-
 // The names of the primary technologies, in list order.
 [[nodiscard]] std::vector<std::string> collect_primary_names(const std::vector<Technology>& technologies);
 
@@ -85,16 +82,17 @@ void sort_dependency_sets(std::vector<DependencySet>& dependencies);
 // The applications that have a primary technology, in their order.
 void retain_with_primary(std::vector<Application>& applications);
 
-// Evidence order: path, then kind, then detail, bytewise; spans are not
-// compared. Use with a stable sort.
-[[nodiscard]] bool evidence_order_less(const Evidence& a, const Evidence& b);
-
 // Removes every entry equal in kind, path and detail to the entry kept
 // before it; the first of each run stays.
 void dedup_evidence(std::vector<Evidence>& evidence);
 
-// Stable sort by `evidence_order_less`, then `dedup_evidence`.
+// Orders the evidence stably by path, then kind, then detail, bytewise
+// (spans are not compared), then `dedup_evidence`.
 void order_and_dedup_evidence(std::vector<Evidence>& evidence);
+
+// The concatenated evidence of the technologies, ordered and de-duplicated
+// as `order_and_dedup_evidence` does.
+[[nodiscard]] std::vector<Evidence> ordered_technology_evidence(const std::vector<Technology>& technologies);
 
 // The "dependency-declared" evidence of every Python declaration named
 // exactly "cross-inertia", set by set and in declaration order, with the
@@ -114,7 +112,7 @@ void order_and_dedup_evidence(std::vector<Evidence>& evidence);
 // known) and the manifest as source, without span.
 [[nodiscard]] BuildScript make_build_script(std::string command, std::optional<PackageManager> package_manager,
                                             std::optional<std::string> package_manager_version,
-                                            std::string manifest_path);
+                                            SharedText manifest_path);
 
 // The 14 characters that make a command need a shell.
 inline constexpr std::string_view kShellMetacharacters = "|&;<>()$`\\\n\r\"'";

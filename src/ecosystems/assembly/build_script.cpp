@@ -62,7 +62,7 @@ std::optional<std::vector<std::string>> build_script_argv(std::string_view comma
 }
 
 BuildScript make_build_script(std::string command, std::optional<PackageManager> package_manager,
-                              std::optional<std::string> package_manager_version, std::string manifest_path) {
+                              std::optional<std::string> package_manager_version, SharedText manifest_path) {
     BuildScript script;
     script.name = "build";
     script.argv = build_script_argv(command);

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <tuple>
+#include <compare>
 #include <utility>
 
 #include "ecosystems/assembly/assembly.h"
@@ -7,20 +7,50 @@
 
 namespace vossik {
 
-bool evidence_order_less(const Evidence& a, const Evidence& b) {
-    return std::tie(a.path, a.kind, a.detail) < std::tie(b.path, b.kind, b.detail);
+namespace {
+
+// One three-way comparison per text: a tuple's `<` would compare each
+// equal path twice.
+std::strong_ordering evidence_order(const Evidence& a, const Evidence& b) {
+    if (const auto by_path = a.path <=> b.path; by_path != 0) return by_path;
+    if (a.kind != b.kind) return a.kind <=> b.kind;
+    return a.detail <=> b.detail;
 }
 
+bool same_evidence(const Evidence& kept, const Evidence& next) {
+    return kept.kind == next.kind && kept.path == next.path && kept.detail == next.detail;
+}
+
+}  // namespace
+
 void dedup_evidence(std::vector<Evidence>& evidence) {
-    const auto same = [](const Evidence& kept, const Evidence& next) {
-        return kept.kind == next.kind && kept.path == next.path && kept.detail == next.detail;
-    };
-    evidence.erase(std::unique(evidence.begin(), evidence.end(), same), evidence.end());
+    evidence.erase(std::unique(evidence.begin(), evidence.end(), same_evidence), evidence.end());
 }
 
 void order_and_dedup_evidence(std::vector<Evidence>& evidence) {
-    stable_sort_by_position(evidence, evidence_order_less);
+    stable_sort_by_position(evidence, [](const Evidence& a, const Evidence& b) { return evidence_order(a, b) < 0; });
     dedup_evidence(evidence);
+}
+
+std::vector<Evidence> ordered_technology_evidence(const std::vector<Technology>& technologies) {
+    // The records are ordered through pointers and copied once, in order and
+    // without repeats, rather than copied, moved into order and thinned.
+    std::vector<const Evidence*> all;
+    std::size_t count = 0;
+    for (const Technology& technology : technologies) count += technology.evidence.size();
+    all.reserve(count);
+    for (const Technology& technology : technologies) {
+        for (const Evidence& evidence : technology.evidence) all.push_back(&evidence);
+    }
+    const std::vector<std::size_t> order = stable_positions(all.size(), 1, [&](std::size_t a, std::size_t b) {
+        return evidence_order(*all[a], *all[b]) < 0;
+    });
+    std::vector<Evidence> ordered;
+    ordered.reserve(all.size());
+    for (const std::size_t position : order) {
+        if (ordered.empty() || !same_evidence(ordered.back(), *all[position])) ordered.push_back(*all[position]);
+    }
+    return ordered;
 }
 
 std::vector<Evidence> collect_cross_inertia_evidence(const std::vector<DependencySet>& dependencies) {

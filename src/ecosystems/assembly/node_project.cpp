@@ -36,7 +36,9 @@ EvidenceTarget evidence_target(std::string_view text) {
     }
     // A path names its own file, and is then its detail as well; a bare name
     // stands for the manifest.
-    return {EvidenceKind::marker_file, text.find_first_of("/.") == std::string_view::npos, 0};
+    // (A plain loop: find_first_of searches its set once per byte.)
+    const bool bare = std::none_of(text.begin(), text.end(), [](char c) { return c == '/' || c == '.'; });
+    return {EvidenceKind::marker_file, bare, 0};
 }
 
 // The UI libraries are published as "ui-framework"s.
@@ -51,17 +53,50 @@ TechnologyKind published_kind(NodeTechnologyKind kind) {
     return TechnologyKind::ui_framework;
 }
 
-// The published form of a Node technology: "solid-js" is "solid".
-Technology technology_from_node(const NodeTechnology& node, TechnologyRole role, std::string_view manifest_path) {
+// The published form of a Node technology, "solid-js" as "solid", without
+// its evidence.
+Technology technology_from_node(const NodeTechnology& node, TechnologyRole role) {
     Technology technology;
     technology.name = node.name == "solid-js" ? "solid" : node.name;
     technology.kind = published_kind(node.kind);
     technology.role = role;
     technology.confidence = Confidence::high;
-    technology.evidence = build_evidence_list(node.evidence, manifest_path);
     return technology;
 }
 
+std::size_t total_size(const std::vector<std::string_view>& texts) {
+    std::size_t total = 0;
+    for (const std::string_view text : texts) total += text.size();
+    return total;
+}
+
+char* write_texts(const std::vector<std::string_view>& texts, char* out) {
+    for (const std::string_view text : texts) out = std::copy(text.begin(), text.end(), out);
+    return out;
+}
+
+// The evidence records of `evidence`, whose texts lie one after another in
+// `texts` from `offset` on, the manifest's path at its start; `offset` moves
+// past them. No slice leaves before the whole of `texts` is cut.
+std::vector<Evidence> cut_evidence(const SharedText& texts, std::size_t manifest_size, std::size_t& offset,
+                                   const std::vector<std::string_view>& evidence) {
+    std::vector<Evidence> built;
+    built.reserve(evidence.size());
+    for (const std::string_view text : evidence) {
+        const EvidenceTarget target = evidence_target(text);
+        SharedText detail = texts.unshared_slice(offset, text.size());
+        SharedText path = target.at_manifest
+                              ? texts.unshared_slice(0, manifest_size)
+                              : texts.unshared_slice(offset + target.path_at, text.size() - target.path_at);
+        offset += text.size();
+        built.push_back(Evidence{target.kind, std::move(path), std::nullopt, std::move(detail)});
+    }
+    return built;
+}
+
+// The manifest path, each section's name and every "name@version", in one
+// allocation: a declaration's name and specifier are slices of its raw
+// text, and its group and source are slices that every declaration shares.
 DependencySet node_dependency_set(const NodeProjectRecord& project) {
     DependencySet set;
     set.ecosystem = Ecosystem::node;
@@ -69,33 +104,55 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
         set.package_manager = decided->manager;
         set.package_manager_version = decided->version;
     }
-    set.manifests = {{project.manifest_path, ManifestKind::package_json}};
+    const std::string_view manifest_path = project.manifest_path;
+    const auto sections = dependency_sections(project.package_json);
+    std::size_t total = manifest_path.size();
+    for (const auto& [section, entries] : sections) {
+        if (entries->empty()) continue;
+        total += section.size();
+        for (const auto& [name, version] : *entries) total += name.size() + 1 + version.size();
+    }
+    const SharedText texts = SharedText::written(total, [&](char* out) {
+        out = std::copy(manifest_path.begin(), manifest_path.end(), out);
+        for (const auto& [section, entries] : sections) {
+            if (entries->empty()) continue;
+            out = std::copy(section.begin(), section.end(), out);
+            for (const auto& [name, version] : *entries) {
+                out = std::copy(name.begin(), name.end(), out);
+                *out++ = '@';
+                out = std::copy(version.begin(), version.end(), out);
+            }
+        }
+    });
+
+    set.manifests = {{texts.unshared_slice(0, manifest_path.size()), ManifestKind::package_json}};
     set.declared.reserve(declaration_count(project.package_json));
-    for (const auto& [section, entries] : dependency_sections(project.package_json)) {
+    std::size_t offset = manifest_path.size();
+    for (const auto& [section, entries] : sections) {
+        if (entries->empty()) continue;
+        const std::size_t group_at = offset;
+        offset += section.size();
         for (const auto& [name, version] : *entries) {
-            DeclaredDep dep;
-            dep.name = name;
-            dep.raw.reserve(name.size() + 1 + version.size());
-            dep.raw.append(name).append("@").append(version);
-            dep.specifier = version;
-            dep.group = std::string(section);
-            dep.source.path = project.manifest_path;
-            set.declared.push_back(std::move(dep));
+            const std::size_t raw_size = name.size() + 1 + version.size();
+            set.declared.push_back(DeclaredDep{
+                .name = texts.unshared_slice(offset, name.size()),
+                .raw = texts.unshared_slice(offset, raw_size),
+                .specifier = texts.unshared_slice(offset + name.size() + 1, version.size()),
+                .extras = {},
+                .markers = std::nullopt,
+                .group = texts.unshared_slice(group_at, section.size()),
+                .source = {.path = texts.unshared_slice(0, manifest_path.size()), .span = std::nullopt},
+            });
+            offset += raw_size;
         }
     }
     // The sections come in the order of their names and each lists its keys
     // in order, so the declarations are mostly in order already.
-    const auto by_group_and_name = [](const DeclaredDep& a, const DeclaredDep& b) {
-        return std::tie(a.group, a.name) < std::tie(b.group, b.name);
-    };
-    stable_sort_by_position(set.declared, by_group_and_name);
+    stable_sort_by_position(set.declared, [](const DeclaredDep& a, const DeclaredDep& b) {
+        const auto by_group = a.group <=> b.group;
+        return by_group != 0 ? by_group < 0 : a.name < b.name;
+    });
     return set;
-}
-
-const NodeTechnology* find_node_technology(const std::vector<NodeTechnology>& technologies, std::string_view name) {
-    const auto found = std::find_if(technologies.begin(), technologies.end(),
-                                    [&](const NodeTechnology& technology) { return technology.name == name; });
-    return found == technologies.end() ? nullptr : &*found;
 }
 
 bool has_node_framework(const NodeProjectRecord& project) {
@@ -110,27 +167,11 @@ std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& e
     // The texts, the manifest's path first, are copied into one shared
     // allocation of which every path and detail is a slice: a technology may
     // list thousands of sources.
-    std::size_t total = manifest_path.size();
-    for (const std::string_view text : evidence) total += text.size();
-    const SharedText texts = SharedText::written(total, [&](char* out) {
-        out = std::copy(manifest_path.begin(), manifest_path.end(), out);
-        for (const std::string_view text : evidence) out = std::copy(text.begin(), text.end(), out);
+    const SharedText texts = SharedText::written(manifest_path.size() + total_size(evidence), [&](char* out) {
+        write_texts(evidence, std::copy(manifest_path.begin(), manifest_path.end(), out));
     });
-
-    // No slice leaves this function before the list is complete.
-    std::vector<Evidence> built;
-    built.reserve(evidence.size());
     std::size_t offset = manifest_path.size();
-    for (const std::string_view text : evidence) {
-        const EvidenceTarget target = evidence_target(text);
-        SharedText detail = texts.unshared_slice(offset, text.size());
-        SharedText path = target.at_manifest
-                              ? texts.unshared_slice(0, manifest_path.size())
-                              : texts.unshared_slice(offset + target.path_at, text.size() - target.path_at);
-        offset += text.size();
-        built.push_back(Evidence{target.kind, std::move(path), std::nullopt, std::move(detail)});
-    }
-    return built;
+    return cut_evidence(texts, manifest_path.size(), offset, evidence);
 }
 
 bool node_project_makes_application(const NodeProjectRecord& project) {
@@ -158,22 +199,42 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
         target.name = project.package_json.name;
     }
 
+    // The evidence of all the project's technologies is cut from one
+    // allocation, the manifest's path first, as build_evidence_list does for
+    // one technology.
+    std::size_t total = project.manifest_path.size();
+    for (const NodeTechnology& node : project.technologies) total += total_size(node.evidence);
+    const SharedText texts = SharedText::written(total, [&](char* out) {
+        out = std::copy(project.manifest_path.begin(), project.manifest_path.end(), out);
+        for (const NodeTechnology& node : project.technologies) out = write_texts(node.evidence, out);
+    });
+    const std::size_t manifest_size = project.manifest_path.size();
+    std::size_t offset = manifest_size;
+    const NodeTechnology* inertia = nullptr;
+    std::size_t inertia_at = 0;
+
+    target.technologies.reserve(target.technologies.size() + project.technologies.size() + 1);
     for (const NodeTechnology& node : project.technologies) {
         // Inertia is published only as "cross-inertia", with its Python side.
-        if (node.name == "inertia") continue;
+        if (node.name == "inertia") {
+            if (inertia == nullptr) {
+                inertia = &node;
+                inertia_at = offset;
+            }
+            offset += total_size(node.evidence);
+            continue;
+        }
         const bool primary = node.kind == NodeTechnologyKind::framework ||
                              (node.name == "vite" && project.vite.standalone && !has_framework && !had_primary);
-        merge_technology(target.technologies,
-                         technology_from_node(node, primary ? TechnologyRole::primary : TechnologyRole::supporting,
-                                              project.manifest_path));
+        Technology technology = technology_from_node(node, primary ? TechnologyRole::primary : TechnologyRole::supporting);
+        technology.evidence = cut_evidence(texts, manifest_size, offset, node.evidence);
+        merge_technology(target.technologies, std::move(technology));
     }
 
     std::vector<Evidence> python_side = collect_cross_inertia_evidence(target.dependencies);
     if (!python_side.empty() && project.inertia.any) {
         Technology cross{"cross-inertia", TechnologyKind::integration, TechnologyRole::supporting, Confidence::high, {}};
-        if (const NodeTechnology* inertia = find_node_technology(project.technologies, "inertia")) {
-            cross.evidence = build_evidence_list(inertia->evidence, project.manifest_path);
-        }
+        if (inertia != nullptr) cross.evidence = cut_evidence(texts, manifest_size, inertia_at, inertia->evidence);
         std::move(python_side.begin(), python_side.end(), std::back_inserter(cross.evidence));
         merge_technology(target.technologies, std::move(cross));
     }
@@ -181,7 +242,8 @@ void merge_node_project(std::vector<Application>& applications, Application* joi
     DependencySet dependencies = node_dependency_set(project);
     if (const auto build = project.package_json.scripts.find("build")) {
         target.build_scripts.push_back(make_build_script(std::string(*build), dependencies.package_manager,
-                                                         dependencies.package_manager_version, project.manifest_path));
+                                                         dependencies.package_manager_version,
+                                                         dependencies.manifests.front().path));
     }
     target.dependencies.push_back(std::move(dependencies));
 

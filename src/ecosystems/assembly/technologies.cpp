@@ -35,17 +35,6 @@ void sort_dependency_sets(std::vector<DependencySet>& dependencies) {
     });
 }
 
-std::vector<Evidence> collect_technology_evidence(const std::vector<Technology>& technologies) {
-    std::vector<Evidence> evidence;
-    std::size_t count = 0;
-    for (const Technology& technology : technologies) count += technology.evidence.size();
-    evidence.reserve(count);
-    for (const Technology& technology : technologies) {
-        evidence.insert(evidence.end(), technology.evidence.begin(), technology.evidence.end());
-    }
-    return evidence;
-}
-
 std::vector<std::string> collect_primary_names(const std::vector<Technology>& technologies) {
     std::vector<std::string> names;
     for (const Technology& technology : technologies) {

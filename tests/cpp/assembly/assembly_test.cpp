@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
 #include "ecosystems/assembly/assembly.h"
+#include "ecosystems/assembly/detail/positional_sort.h"
 
 namespace vossik {
 namespace {
@@ -188,6 +192,68 @@ TEST(EvidenceOrder, PathKindDetailWithoutSpan) {
     // The first of equal entries stays, with its span.
     EXPECT_EQ(list[0].span, (Span{3, 1, 3, 4}));
     EXPECT_FALSE(list[2].span.has_value());
+}
+
+// The run merging must agree with a plain stable sort on every shape: runs
+// of any length, lists in reverse, long stretches that do not interleave
+// and records that alternate, many equal keys (whose order must hold), and
+// lengths on both sides of the in-place limit.
+TEST(StableSortByPosition, AgreesWithAStableSort) {
+    using Record = std::pair<int, int>;  // key, original position
+    const auto by_key = [](const Record& a, const Record& b) { return a.first < b.first; };
+    std::uint32_t state = 12345;
+    const auto next = [&] { return state = state * 1103515245u + 12345u, static_cast<int>((state >> 16) % 1000); };
+    const std::vector<std::pair<const char*, int (*)(int, int)>> shapes{
+        {"ascending", [](int i, int) { return i; }},
+        {"descending", [](int i, int) { return -i; }},
+        {"few keys", [](int, int r) { return r % 3; }},
+        {"random", [](int, int r) { return r; }},
+        {"runs of five", [](int i, int r) { return i % 5 == 0 ? r : i; }},
+        {"two halves", [](int i, int) { return i % 2 == 0 ? i : i - 1000; }},
+        {"sorted tail", [](int i, int r) { return i < 3 ? r : 100 + i; }},
+    };
+    for (const auto& [name, key] : shapes) {
+        for (const int size : {0, 1, 2, 7, 8, 9, 24, 40, 300}) {
+            std::vector<Record> records;
+            for (int i = 0; i < size; ++i) records.emplace_back(key(i, next()), i);
+            std::vector<Record> expected = records;
+            std::stable_sort(expected.begin(), expected.end(), by_key);
+            stable_sort_by_position(records, by_key);
+            EXPECT_EQ(records, expected) << name << " " << size;
+        }
+    }
+}
+
+// The application's list is the technologies' lists merged as one sorted,
+// de-duplicated list: the first of equal records (with its span) stays.
+TEST(EvidenceOrder, TechnologyListsMergeAsOne) {
+    const std::vector<Technology> technologies{
+        {"vite", TechnologyKind::build_tool, TechnologyRole::primary, Confidence::high,
+         {evidence(EvidenceKind::marker_file, "web/vite.config.ts", "config:web/vite.config.ts"),
+          evidence(EvidenceKind::dependency_declared, "web/package.json", "devDependencies:vite@5")}},
+        {"typescript", TechnologyKind::language, TechnologyRole::supporting, Confidence::high,
+         {evidence(EvidenceKind::marker_file, "web/a.ts", "web/a.ts", Span{1, 1, 1, 1}),
+          evidence(EvidenceKind::marker_file, "web/tsconfig.json", "web/tsconfig.json"),
+          evidence(EvidenceKind::dependency_declared, "web/package.json", "dependency:typescript")}},
+        {"react", TechnologyKind::ui_framework, TechnologyRole::supporting, Confidence::high,
+         {evidence(EvidenceKind::marker_file, "web/a.ts", "web/a.ts"),
+          evidence(EvidenceKind::dependency_declared, "web/package.json", "dependencies:react@19")}},
+    };
+    const std::vector<Evidence> ordered = ordered_technology_evidence(technologies);
+    std::vector<Evidence> expected;
+    for (const Technology& technology : technologies) {
+        expected.insert(expected.end(), technology.evidence.begin(), technology.evidence.end());
+    }
+    order_and_dedup_evidence(expected);
+    EXPECT_EQ(ordered, expected);
+    EXPECT_EQ(describe(ordered), (std::vector<std::string>{"web/a.ts marker-file web/a.ts",
+                                                           "web/package.json dependency-declared dependencies:react@19",
+                                                           "web/package.json dependency-declared dependency:typescript",
+                                                           "web/package.json dependency-declared devDependencies:vite@5",
+                                                           "web/tsconfig.json marker-file web/tsconfig.json",
+                                                           "web/vite.config.ts marker-file config:web/vite.config.ts"}));
+    EXPECT_EQ(ordered[0].span, (Span{1, 1, 1, 1}));
+    EXPECT_TRUE(ordered_technology_evidence({}).empty());
 }
 
 TEST(BuildScriptArgv, SplitsOnlyShellFreeCommands) {

@@ -65,6 +65,36 @@ TEST(SharedText, UnsharedSlicesOwnLikeSlices) {
     EXPECT_EQ(copy, "ef");
 }
 
+// Texts of up to 15 bytes lie in the object; one byte more is allocated.
+// Copies, moves, assignments and swaps between the two forms keep every
+// text intact (the sanitizer build checks the counts of the shared ones).
+TEST(SharedText, ShortTextsLieInlineAndMixWithSharedOnes) {
+    const std::string fifteen = "123456789012345";
+    const std::string sixteen = fifteen + "6";
+    std::vector<SharedText> texts{SharedText(fifteen), SharedText(sixteen), SharedText("a"), SharedText()};
+    EXPECT_EQ(texts[0], fifteen);
+    EXPECT_EQ(texts[0].size(), 15U);
+    EXPECT_EQ(texts[1], sixteen);
+    EXPECT_EQ(texts[1].size(), 16U);
+    SharedText copy = texts[0];
+    SharedText moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(moved, fifteen);
+    texts[2] = texts[1];  // inline becomes shared
+    texts[1] = moved;     // shared becomes inline
+    texts[3] = std::move(texts[2]);
+    texts[0].swap(texts[3]);
+    texts[3] = texts[3];
+    texts[0] = std::move(texts[0]);
+    EXPECT_EQ(texts[0], sixteen);
+    EXPECT_EQ(texts[1], fifteen);
+    EXPECT_TRUE(texts[2].empty());
+    EXPECT_EQ(texts[3], fifteen);
+    EXPECT_LT(texts[3], texts[0]);
+    EXPECT_EQ(texts[3].unshared_slice(10, 5), "12345");
+    EXPECT_EQ(texts[0] + "!", sixteen + "!");
+}
+
 TEST(SharedText, EmptyTextsHoldNothingAndEqualEachOther) {
     const SharedText made;
     const SharedText from_empty{std::string()};

@@ -85,7 +85,7 @@ TEST(FindDeclaredDependencies, ReturnsExactlyTheRunOfOneName) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> raws;
-        for (const DeclaredDep& found : find_declared_dependencies(declared, c.name)) raws.push_back(found.raw);
+        for (const DeclaredDep& found : find_declared_dependencies(declared, c.name)) raws.push_back(found.raw.str());
         EXPECT_EQ(raws, c.raws) << c.name;
     }
     EXPECT_TRUE(find_declared_dependencies({}, "django").empty());
