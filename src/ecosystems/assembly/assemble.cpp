@@ -15,6 +15,10 @@ std::vector<Application> assemble_applications(std::vector<PythonAppRecord> pyth
         // A uv workspace root without a [project] table only groups members.
         if (record.is_application) applications.push_back(application_from_python_record(std::move(record)));
     }
+    // One allocation for every application the projects will add.
+    std::size_t created = 0;
+    for (const NodeProjectRecord& project : node_findings.projects) created += node_project_makes_application(project);
+    applications.reserve(applications.size() + created);
     // Directories are unique on both sides, so a project can only join a
     // Python application, never one that another project created.
     std::unordered_map<std::string, std::size_t> python_by_dir;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "base/white_space.h"
@@ -28,10 +29,23 @@ bool shell_rewrites(std::string_view word) {
     return word.find_first_of("*?[") != std::string_view::npos || word.starts_with('~') || word.starts_with('#');
 }
 
-// White space that a shell does not split at, so the words would differ.
-bool has_other_white_space(std::string_view command) {
+// The bytes of kShellMetacharacters, as a table: one look-up per byte of a
+// command instead of a search of the set.
+constexpr std::array<bool, 256> kIsShellMetacharacter = [] {
+    std::array<bool, 256> table{};
+    for (const char c : kShellMetacharacters) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+// A shell metacharacter, or white space that a shell does not split at: the
+// words alone would then differ from what the shell would run. Below 0x80
+// the only such white space is LF, VT, FF and CR; a longer character is
+// asked of the Unicode rule.
+bool needs_a_shell(std::string_view command) {
     for (std::size_t i = 0; i < command.size(); ++i) {
-        if (!is_shell_blank(command[i]) && unicode_white_space_length(command, i) != 0) return true;
+        const auto byte = static_cast<unsigned char>(command[i]);
+        if (kIsShellMetacharacter[byte]) return true;
+        if (byte < 0x80 ? (byte >= '\n' && byte <= '\r') : unicode_white_space_length(command, i) != 0) return true;
     }
     return false;
 }
@@ -41,8 +55,7 @@ bool has_other_white_space(std::string_view command) {
 std::optional<std::vector<std::string>> build_script_argv(std::string_view command) {
     // A metacharacter means pipes, redirections, substitutions or quoting: the
     // words alone would run something other than what the shell would.
-    if (command.find_first_of(kShellMetacharacters) != std::string_view::npos) return std::nullopt;
-    if (has_other_white_space(command)) return std::nullopt;
+    if (needs_a_shell(command)) return std::nullopt;
     std::vector<std::string> argv;
     std::size_t start = 0;
     while (start < command.size()) {

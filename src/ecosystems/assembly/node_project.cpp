@@ -84,12 +84,14 @@ std::vector<Evidence> cut_evidence(const SharedText& texts, std::size_t manifest
     built.reserve(evidence.size());
     for (const std::string_view text : evidence) {
         const EvidenceTarget target = evidence_target(text);
-        SharedText detail = texts.unshared_slice(offset, text.size());
-        SharedText path = target.at_manifest
-                              ? texts.unshared_slice(0, manifest_size)
-                              : texts.unshared_slice(offset + target.path_at, text.size() - target.path_at);
+        // Filled in place, as the declarations are.
+        Evidence& evidence = built.emplace_back();
+        evidence.kind = target.kind;
+        evidence.path = target.at_manifest
+                            ? texts.unshared_slice(0, manifest_size)
+                            : texts.unshared_slice(offset + target.path_at, text.size() - target.path_at);
+        evidence.detail = texts.unshared_slice(offset, text.size());
         offset += text.size();
-        built.push_back(Evidence{target.kind, std::move(path), std::nullopt, std::move(detail)});
     }
     return built;
 }
@@ -134,15 +136,14 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
         offset += section.size();
         for (const auto& [name, version] : *entries) {
             const std::size_t raw_size = name.size() + 1 + version.size();
-            set.declared.push_back(DeclaredDep{
-                .name = texts.unshared_slice(offset, name.size()),
-                .raw = texts.unshared_slice(offset, raw_size),
-                .specifier = texts.unshared_slice(offset + name.size() + 1, version.size()),
-                .extras = {},
-                .markers = std::nullopt,
-                .group = texts.unshared_slice(group_at, section.size()),
-                .source = {.path = texts.unshared_slice(0, manifest_path.size()), .span = std::nullopt},
-            });
+            // Filled in place: a record built aside would be moved and then
+            // destroyed.
+            DeclaredDep& dep = set.declared.emplace_back();
+            dep.name = texts.unshared_slice(offset, name.size());
+            dep.raw = texts.unshared_slice(offset, raw_size);
+            dep.specifier = texts.unshared_slice(offset + name.size() + 1, version.size());
+            dep.group = texts.unshared_slice(group_at, section.size());
+            dep.source.path = texts.unshared_slice(0, manifest_path.size());
             offset += raw_size;
         }
     }

@@ -273,6 +273,7 @@ TEST(BuildScriptArgv, SplitsOnlyShellFreeCommands) {
         // A shell splits only at blanks and tabs: to it these are one word.
         {"astro\xE3\x80\x80" "build\xC2\xA0--silent", std::nullopt},  // U+3000, U+00A0
         {"vite\xE2\x80\x83" "build", std::nullopt},                    // U+2003
+        {"vite\xC2\x85" "build", std::nullopt},                        // U+0085
         {"vite\x0B" "build", std::nullopt},
         {"vite\x0C" "build", std::nullopt},
         // Words that a shell rewrites before running the program.
