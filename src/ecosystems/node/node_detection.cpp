@@ -387,14 +387,14 @@ NodeFindings detect_node_applications(FileSet& files) {
     manifest_paths.reserve(survey.package_dirs.size());
     for (const std::string_view dir : survey.package_dirs) {
         const std::string& path = manifest_paths.emplace_back(join_repository_path(dir, "package.json"));
-        PackageJson record;
+        // The directories come in the map's own order; the record is read
+        // in its place.
+        PackageJson& record = package_json_by_dir.emplace_hint(package_json_by_dir.end(), dir, PackageJson{})->second;
         if (const std::optional<std::string> text = file_set_read(files, path)) {
             record = read_package_json(*text, path, problems);
         } else if (!file_set_is_requested(files, path)) {
             problems.push_back(make_problem(path, kUnreadablePackageJson));
         }
-        // The directories come in the map's own order.
-        package_json_by_dir.emplace_hint(package_json_by_dir.end(), dir, std::move(record));
         package_dirs.emplace_back(dir);
     }
 
@@ -428,7 +428,7 @@ NodeFindings detect_node_applications(FileSet& files) {
     auto owned = project_files.begin();
     auto manifest_path = manifest_paths.begin();
     for (const auto& [dir, package_json] : package_json_by_dir) {
-        NodeProjectRecord project;
+        NodeProjectRecord& project = findings.projects.emplace_back();
         project.dir = display_dir(dir);
         project.manifest_path = std::move(*manifest_path++);
         project.index_html = std::move(owned->index_html);
@@ -443,7 +443,6 @@ NodeFindings detect_node_applications(FileSet& files) {
         project.vite = std::move(technologies.vite);
         project.inertia = std::move(technologies.inertia);
         project.evidence_texts = std::move(technologies.texts);
-        findings.projects.push_back(std::move(project));
         ++owned;
     }
 
