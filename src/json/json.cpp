@@ -489,7 +489,9 @@ bool Parser::parse_document() {
         return fail("document larger than 4 GiB", 0);
     std::array<Frame, kMaxDepth> stack;
     std::size_t depth = 0;
-    items_.reserve(kItemsInPlace);
+    // A large document gets room for the usual density of values at once,
+    // so that its members are rarely copied as they grow.
+    items_.reserve(std::max(kItemsInPlace, text_.size() / 16));
     scratch_.reserve(kScratchInPlace);
     for (;;) {
         skip_space();
