@@ -193,10 +193,11 @@ std::uint64_t Parser::key_prefix(std::string_view key) const {
     std::uint64_t prefix = 0;
     const char* text_end = text_.data() + text_.size();
     const std::less_equal<const char*> not_after;
-    if (not_after(text_.data(), key.data()) && not_after(key.data(), text_end) &&
-        text_end - key.data() >= 8) {
-        // A key without escapes lies in the text: load eight bytes at once
-        // and clear those after the key.
+    // Eight bytes load at once from a key as long, or from a shorter one
+    // without escapes, which lies in the text; bytes after the key are
+    // cleared.
+    if (key.size() >= 8 ||
+        (not_after(text_.data(), key.data()) && not_after(key.data(), text_end) && text_end - key.data() >= 8)) {
         std::memcpy(&prefix, key.data(), 8);
         if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
         if (key.size() < 8) prefix &= ~(~std::uint64_t{0} >> (8 * key.size()));
