@@ -210,7 +210,7 @@ std::uint64_t Parser::key_prefix(std::string_view key) const {
 }
 
 inline void Parser::skip_plain_string_bytes() {
-    // Eight bytes at a time until one of them needs attention. A local
+    // Many bytes at a time until one of them needs attention. A local
     // position keeps the loop in registers (the text may alias the parser).
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
@@ -237,6 +237,7 @@ inline void Parser::skip_plain_string_bytes() {
         pos += 16;
     }
 #endif
+    // Eight bytes at a time (the rest of the text, or every processor).
     while (pos + 8 <= size) {
         std::uint64_t word;
         std::memcpy(&word, data + pos, 8);
