@@ -109,6 +109,13 @@ NodeLanguageSummary language_summary(const std::vector<std::string_view>& typesc
     return summary;
 }
 
+// A technology found from declarations and configuration files has a few
+// pieces of evidence: room for them is made once.
+void add_evidence(NodeTechnology& technology, std::string_view text) {
+    if (technology.evidence.capacity() == 0) technology.evidence.reserve(4);
+    technology.evidence.push_back(text);
+}
+
 // The bit of `NodeDeclarations::key_lengths` for a key of `length` bytes.
 std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
 
@@ -144,9 +151,8 @@ NodeTechnology& technology_entry(NodeTechnologyMap& technologies, std::string_vi
 
 void add_declaration_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
                               const NodeDeclaration& declaration) {
-    technology_entry(technologies, name, kind)
-        .evidence.push_back(
-            technologies.texts.keep_joined({declaration.section, ":", declaration.key, "@", declaration.version}));
+    add_evidence(technology_entry(technologies, name, kind),
+                 technologies.texts.keep_joined({declaration.section, ":", declaration.key, "@", declaration.version}));
 }
 
 void detect_tanstack_start(const NodeDeclarations& declarations, NodeTechnologyMap& technologies) {
@@ -226,8 +232,8 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
     }
     vite.config_files = collect_vite_configs(config_files);
     for (const std::string_view path : vite.config_files) {
-        technology_entry(technologies, "vite", NodeTechnologyKind::build_tool)
-            .evidence.push_back(technologies.texts.keep_joined({"config:", path}));
+        add_evidence(technology_entry(technologies, "vite", NodeTechnologyKind::build_tool),
+                     technologies.texts.keep_joined({"config:", path}));
     }
     vite.has_index_html = has_index_html;
     vite.standalone = vite.declared && has_index_html;
@@ -235,8 +241,8 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
         const std::string_view marker =
             technologies.texts.keep_joined({"marker:", join_repository_path(dir, "index.html")});
         NodeTechnology& entry = technology_entry(technologies, "vite", NodeTechnologyKind::build_tool);
-        entry.evidence.push_back(marker);
-        entry.evidence.push_back("qualification:standalone");
+        add_evidence(entry, marker);
+        add_evidence(entry, "qualification:standalone");
     }
 
     NodeInertiaSummary& inertia = found.inertia;
