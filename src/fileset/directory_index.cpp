@@ -16,9 +16,13 @@ constexpr std::uint64_t hash_step(std::uint64_t hash, char byte) {
 
 // The first slot to probe for `hash` in a table of `size` slots, a power of
 // two: the hash is mixed first, as texts that differ only in their last
-// bytes differ little in the low bits of FNV-1a.
+// bytes differ little in the low bits of FNV-1a. Its high half is folded in
+// before: the low bits of FNV-1a depend on the low bits of its state alone,
+// so a tree can hold many thousand names made to agree there, and were the
+// slot taken from them only, every such name would land in one cluster and
+// each insertion would walk all the others.
 std::size_t first_slot(std::uint64_t hash, std::size_t size) {
-    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (size - 1);
+    return static_cast<std::size_t>(((hash ^ (hash >> 32)) * 0x9E3779B97F4A7C15ull) >> 32) & (size - 1);
 }
 
 }  // namespace
