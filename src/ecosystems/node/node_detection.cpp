@@ -267,12 +267,14 @@ EntryRange stretch_around(const InventoryMap& inventory, std::string_view dir, s
 // looked up on its own.
 std::vector<ProjectFiles> assign_project_files(const FileSet& files, const InventorySurvey& survey) {
     constexpr std::size_t kNoProject = std::numeric_limits<std::size_t>::max();
-    std::unordered_map<std::string_view, std::size_t> project_by_dir;
-    project_by_dir.reserve(survey.package_dirs.size());
-    for (std::size_t p = 0; p < survey.package_dirs.size(); ++p) project_by_dir.emplace(survey.package_dirs[p], p);
+    // The package directories are sorted: a search finds a project's index.
+    // (A hash map of the directories would be no faster here, and names
+    // made to collide in the standard hash would make it quadratic.)
     const auto project_at = [&](std::string_view dir) {
-        const auto found = project_by_dir.find(dir);
-        return found == project_by_dir.end() ? kNoProject : found->second;
+        const auto found = std::lower_bound(survey.package_dirs.begin(), survey.package_dirs.end(), dir);
+        return found == survey.package_dirs.end() || *found != dir
+                   ? kNoProject
+                   : static_cast<std::size_t>(found - survey.package_dirs.begin());
     };
 
     // Each project's stretch, and the stretches of the owners nearest below
