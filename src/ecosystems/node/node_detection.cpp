@@ -7,7 +7,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "base/repo_path.h"
@@ -347,7 +346,9 @@ public:
 private:
     FileSet& files_;
     const InventorySurvey& survey_;
-    std::unordered_map<std::string_view, std::vector<VersionPin>> pins_;
+    // Ordered, not hashed: directory names can be made to collide in the
+    // standard string hash.
+    std::map<std::string_view, std::vector<VersionPin>, std::less<>> pins_;
 };
 
 // `records` are sorted by `field` except that the first may be the root,

@@ -78,9 +78,7 @@ PackageManagerFiles index_package_manager_files(const FileSet& files) {
 
 NodePackageManagers::NodePackageManagers(const FileSet& files, const PackageJsonByDir& package_json_by_dir,
                                          const PackageManagerFiles& index)
-    : files_(files), package_json_by_dir_(package_json_by_dir), index_(index) {
-    fields_.reserve(package_json_by_dir.size());
-}
+    : files_(files), package_json_by_dir_(package_json_by_dir), index_(index) {}
 
 const PackageManagerDecision* NodePackageManagers::field_decision(std::string_view dir) {
     // The package directories at and above `dir`, nearest first, up to the

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ecosystems/node/package_json.h"
@@ -99,7 +98,9 @@ private:
     // The decisions of the fields, and for each package directory (a key of
     // the records) the one that governs it, or null.
     std::deque<PackageManagerDecision> decisions_;
-    std::unordered_map<std::string_view, const PackageManagerDecision*> fields_;
+    // Ordered, not hashed: directory names can be made to collide in the
+    // standard string hash, which would make every look-up walk them all.
+    std::map<std::string_view, const PackageManagerDecision*, std::less<>> fields_;
     // Scratch space of field_decision, kept to be reused by the next call.
     std::vector<std::size_t> holders_;
     std::vector<std::string_view> undecided_;
