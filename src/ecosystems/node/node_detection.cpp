@@ -1,14 +1,16 @@
 #include "ecosystems/node/node_detection.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "base/gallop.h"
 #include "base/repo_path.h"
 #include "ecosystems/node/workspace/patterns.h"
 #include "ecosystems/node/workspace/pnpm_workspace.h"
@@ -16,7 +18,6 @@
 
 namespace vossik {
 namespace {
-
 
 // A directory holding any of these owns the files below it, down to the next
 // such directory: a Python project inside a Node one takes its files along.
@@ -111,15 +112,15 @@ private:
 
 constexpr SurveyedNames kSurveyedNames;
 
-// What one pass over the inventory tells: the directories that own the
-// files below them, and those holding a package.json, a pnpm-workspace.yaml
-// or a Node version file (the root as the empty path).
 // A directory holding a manifest, with the inventory position of one.
 struct OwnerDir {
     std::string_view dir;
     std::size_t entry = 0;
 };
 
+// What one pass over the inventory tells: the directories that own the
+// files below them, and those holding a package.json, a pnpm-workspace.yaml
+// or a Node version file (the root as the empty path).
 struct InventorySurvey {
     DirectoryIndex owners;
     std::vector<OwnerDir> owner_dirs;                   // by dir, bytewise, unique
@@ -158,7 +159,7 @@ InventorySurvey survey_inventory(const FileSet& files) {
         const std::optional<std::string_view> found = surveyed_name(path);
         if (!found) continue;
         const std::string_view name = *found;
-        const std::string_view dir = path.substr(0, path.size() - name.size() - (name.size() < path.size() ? 1 : 0));
+        const std::string_view dir = parent_path(path);
         if (is_one_of(name, kManifestFileNames)) {
             survey.owners.insert(dir);
             survey.owner_dirs.push_back({dir, entry - 1});
@@ -206,56 +207,18 @@ struct EntryRange {
 
 // The stretch of the inventory below `dir`, which holds the entry at
 // `inside`. The paths below a directory lie together in bytewise order, and
-// galloping out from one of them costs a few steps for a small directory
-// where a search of the whole inventory costs many.
+// galloping out from one of them both ways costs a few steps for a small
+// directory where a search of the whole inventory costs many.
 EntryRange stretch_around(const InventoryMap& inventory, std::string_view dir, std::size_t inside) {
-    const std::size_t size = inventory.size();
-    if (dir.empty()) return {0, size};
-    const auto below = [&](std::size_t at) {
-        const std::string_view path = (inventory.begin() + static_cast<std::ptrdiff_t>(at))->path;
-        return path.size() > dir.size() && path[dir.size()] == '/' && path.starts_with(dir);
+    if (dir.empty()) return {0, inventory.size()};
+    const auto below = [&](const InventoryMap::Item& item) {
+        return item.path.size() > dir.size() && item.path[dir.size()] == '/' && item.path.starts_with(dir);
     };
-
-    // Backwards: the first entry below lies in [low, in].
-    std::size_t in = inside;
-    std::size_t low = 0;
-    for (std::size_t step = 1; step <= in; step *= 2) {
-        if (!below(in - step)) {
-            low = in - step + 1;
-            break;
-        }
-        in -= step;
-    }
-    while (low < in) {
-        const std::size_t middle = low + (in - low) / 2;
-        if (below(middle)) {
-            in = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
-    const std::size_t first = in;
-
-    // Forwards: the last entry below lies in [in, high).
-    in = inside;
-    std::size_t high = size;
-    for (std::size_t step = 1; step < size - in; step *= 2) {
-        if (!below(in + step)) {
-            high = in + step;
-            break;
-        }
-        in += step;
-    }
-    std::size_t past = in + 1;
-    while (past < high) {
-        const std::size_t middle = past + (high - past) / 2;
-        if (below(middle)) {
-            past = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return {first, past};
+    const auto at = inventory.begin() + static_cast<std::ptrdiff_t>(inside);
+    const auto first = gallop(std::make_reverse_iterator(at + 1), std::make_reverse_iterator(inventory.begin()), below);
+    const auto past = gallop(at, inventory.end(), below);
+    return {static_cast<std::size_t>(first.base() - inventory.begin()),
+            static_cast<std::size_t>(past - inventory.begin())};
 }
 
 // By project, in the order of `survey.package_dirs`. A path belongs to the
