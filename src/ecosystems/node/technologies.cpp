@@ -109,33 +109,19 @@ NodeLanguageSummary language_summary(const std::vector<std::string_view>& typesc
     return summary;
 }
 
-// A technology found from declarations and configuration files has a few
-// pieces of evidence: room for them is made once.
-void add_evidence(NodeTechnology& technology, std::string_view text) {
-    if (technology.evidence.capacity() == 0) technology.evidence.reserve(4);
-    technology.evidence.push_back(text);
-}
-
-// The bit of `NodeDeclarations::key_lengths` for a key of `length` bytes.
-std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
-
 }  // namespace
 
 NodeDeclarations list_node_declarations(const PackageJson& package_json) {
     NodeDeclarations declarations;
-    declarations.entries.reserve(declaration_count(package_json));
+    declarations.reserve(declaration_count(package_json));
     for (const auto& [section, entries] : dependency_sections(package_json)) {
-        for (const auto& [key, version] : *entries) {
-            declarations.entries.push_back({section, key, version});
-            declarations.key_lengths |= length_bit(key.size());
-        }
+        for (const auto& [key, version] : *entries) declarations.push_back({section, key, version});
     }
     return declarations;
 }
 
 const NodeDeclaration* find_node_declaration(const NodeDeclarations& declarations, std::string_view package) {
-    if ((declarations.key_lengths & length_bit(package.size())) == 0) return nullptr;
-    for (const NodeDeclaration& declaration : declarations.entries) {
+    for (const NodeDeclaration& declaration : declarations) {
         if (ascii_iequal(declaration.key, package)) return &declaration;
     }
     return nullptr;
@@ -151,8 +137,9 @@ NodeTechnology& technology_entry(NodeTechnologyMap& technologies, std::string_vi
 
 void add_declaration_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
                               const NodeDeclaration& declaration) {
-    add_evidence(technology_entry(technologies, name, kind),
-                 technologies.texts.keep_joined({declaration.section, ":", declaration.key, "@", declaration.version}));
+    technology_entry(technologies, name, kind)
+        .evidence.push_back(
+            technologies.texts.keep_joined({declaration.section, ":", declaration.key, "@", declaration.version}));
 }
 
 void detect_tanstack_start(const NodeDeclarations& declarations, NodeTechnologyMap& technologies) {
@@ -232,8 +219,8 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
     }
     vite.config_files = collect_vite_configs(config_files);
     for (const std::string_view path : vite.config_files) {
-        add_evidence(technology_entry(technologies, "vite", NodeTechnologyKind::build_tool),
-                     technologies.texts.keep_joined({"config:", path}));
+        technology_entry(technologies, "vite", NodeTechnologyKind::build_tool)
+            .evidence.push_back(technologies.texts.keep_joined({"config:", path}));
     }
     vite.has_index_html = has_index_html;
     vite.standalone = vite.declared && has_index_html;
@@ -241,8 +228,8 @@ ProjectTechnologies detect_project_technologies(std::string_view dir, const Pack
         const std::string_view marker =
             technologies.texts.keep_joined({"marker:", join_repository_path(dir, "index.html")});
         NodeTechnology& entry = technology_entry(technologies, "vite", NodeTechnologyKind::build_tool);
-        add_evidence(entry, marker);
-        add_evidence(entry, "qualification:standalone");
+        entry.evidence.push_back(marker);
+        entry.evidence.push_back("qualification:standalone");
     }
 
     NodeInertiaSummary& inertia = found.inertia;

@@ -135,13 +135,7 @@ struct NodeDeclaration {
     std::string_view key;
     std::string_view version;
 };
-struct NodeDeclarations {
-    std::vector<NodeDeclaration> entries;
-    // Bit n is set when a key has n bytes (bit 63 for every longer key): of
-    // the packages asked about, most are not declared, and their length
-    // alone mostly says so.
-    std::uint64_t key_lengths = 0;
-};
+using NodeDeclarations = std::vector<NodeDeclaration>;
 [[nodiscard]] NodeDeclarations list_node_declarations(const PackageJson& package_json);
 
 // The first declaration of `package` (ASCII letter case ignored), or null.
