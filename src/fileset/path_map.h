@@ -84,8 +84,8 @@ public:
     [[nodiscard]] bool contains(std::string_view path) const { return find(path) != items_.end(); }
     // The value of `path`, to change in place, or null.
     [[nodiscard]] Value* value_of(std::string_view path) {
-        const auto at = std::lower_bound(items_.begin(), items_.end(), path, item_less);
-        return at != items_.end() && at->path == path ? &at->value : nullptr;
+        const auto found = find(path);
+        return found == items_.end() ? nullptr : &items_[static_cast<std::size_t>(found - items_.begin())].value;
     }
     [[nodiscard]] const Value& at(std::string_view path) const {
         const auto found = find(path);
