@@ -23,6 +23,16 @@ bool has_application_dir(const std::vector<Application>& applications, std::stri
                        [&](const Application& application) { return application.application_dir == dir; });
 }
 
+// The directories of the records that become applications, bytewise.
+std::vector<std::string> python_application_dirs(const std::vector<PythonAppRecord>& records) {
+    std::vector<std::string> dirs;
+    for (const PythonAppRecord& record : records) {
+        if (record.is_application) dirs.push_back(record.application_dir);
+    }
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+}
+
 void report_file_problems(const FileSet& files, std::vector<Diagnostic>& diagnostics) {
     for (const FileProblem& problem : files.problems) {
         diagnostics.push_back(problem.message == kScanRootUnusable
@@ -42,9 +52,25 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
         own.push_back(catalogue_diagnostic(kVX802, {limit}));
     }
 
+    std::optional<std::string> application_dir;
+    std::optional<Diagnostic> application_dir_problem;
+    if (options.application_dir) {
+        ResolvedApplicationDir resolved = resolve_application_dir(*options.application_dir, scan_origin, files);
+        application_dir_problem = std::move(resolved.diagnostic);
+        application_dir = std::move(resolved.directory);
+    }
+
+    // The Python applications are found first: a Node project that makes
+    // no application and joins none of them needs no full description.
+    std::vector<PythonAppRecord> python_records;
+    if (options.python) {
+        python_records = discover_python_applications(files, application_dir, scan_origin, options.entrypoint);
+    }
+
     NodeFindings node_findings;
     if (options.node) {
-        node_findings = detect_node_applications(files);
+        const std::vector<std::string> python_dirs = python_application_dirs(python_records);
+        node_findings = detect_node_applications(files, &python_dirs);
         for (const auto& problem : node_findings.problems) {
             own.push_back(node_metadata_unparsable_diagnostic(problem.path, problem.message));
         }
@@ -52,18 +78,7 @@ ScanResult run_detection_pipeline(FileSet& files, const ScanOptions& options, st
 
     WorkspaceSummary summary = detect_workspace(files, node_findings, options.python, options.node);
     append(own, summary.diagnostics);
-
-    std::optional<std::string> application_dir;
-    if (options.application_dir) {
-        ResolvedApplicationDir resolved = resolve_application_dir(*options.application_dir, scan_origin, files);
-        if (resolved.diagnostic) own.push_back(std::move(*resolved.diagnostic));
-        application_dir = std::move(resolved.directory);
-    }
-
-    std::vector<PythonAppRecord> python_records;
-    if (options.python) {
-        python_records = discover_python_applications(files, application_dir, scan_origin, options.entrypoint);
-    }
+    if (application_dir_problem) own.push_back(std::move(*application_dir_problem));
 
     // Every record's diagnostics count, whether or not it becomes an
     // application; they are gathered before the assembly takes the records.

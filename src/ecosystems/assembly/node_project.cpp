@@ -156,11 +156,6 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
     return set;
 }
 
-bool has_node_framework(const NodeProjectRecord& project) {
-    return std::any_of(project.technologies.begin(), project.technologies.end(),
-                       [](const NodeTechnology& technology) { return technology.kind == NodeTechnologyKind::framework; });
-}
-
 }  // namespace
 
 std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& evidence,
@@ -176,12 +171,12 @@ std::vector<Evidence> build_evidence_list(const std::vector<std::string_view>& e
 }
 
 bool node_project_makes_application(const NodeProjectRecord& project) {
-    return has_node_framework(project) || project.vite.standalone;
+    return makes_node_application(project.technologies, project.vite);
 }
 
 void merge_node_project(std::vector<Application>& applications, Application* joined,
                         const NodeProjectRecord& project) {
-    const bool has_framework = has_node_framework(project);
+    const bool has_framework = has_node_framework(project.technologies);
     // A project without a framework of its own still describes the
     // application of its directory, but does not make one.
     const bool makes_application = node_project_makes_application(project);

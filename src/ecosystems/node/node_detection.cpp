@@ -191,19 +191,38 @@ InventorySurvey survey_inventory(const FileSet& files) {
     return survey;
 }
 
-// The files of one project: those it owns (any depth), its configuration
-// files and index.html (directly in its directory).
-struct ProjectFiles {
-    std::vector<std::string_view> owned;
-    std::vector<std::string_view> config_files;
-    std::optional<std::string> index_html;
-};
-
 // A stretch of the inventory, by position.
 struct EntryRange {
     std::size_t first = 0;
     std::size_t last = 0;
 };
+
+// The files of one project: those it owns (any depth), as its stretch of
+// the inventory less the stretches of the owners nearest below it, by
+// position; its configuration files and index.html (directly in its
+// directory).
+struct ProjectFiles {
+    EntryRange whole;
+    std::vector<EntryRange> holes;
+    std::vector<std::string_view> config_files;
+    std::optional<std::string> index_html;
+};
+
+// The paths `project` owns, in inventory order, into `owned`. One list is
+// refilled for project after project, so its memory is allocated once.
+void list_owned_paths(const InventoryMap& inventory, const ProjectFiles& project,
+                      std::vector<std::string_view>& owned) {
+    owned.clear();
+    std::size_t at = project.whole.first;
+    const auto take_until = [&](std::size_t end) {
+        for (; at < end; ++at) owned.push_back((inventory.begin() + static_cast<std::ptrdiff_t>(at))->path);
+    };
+    for (const EntryRange& hole : project.holes) {
+        take_until(hole.first);
+        at = hole.last;
+    }
+    take_until(project.whole.last);
+}
 
 // The stretch of the inventory below `dir`, which holds the entry at
 // `inside`. The paths below a directory lie together in bytewise order, and
@@ -241,38 +260,23 @@ std::vector<ProjectFiles> assign_project_files(const FileSet& files, const Inven
 
     // Each project's stretch, and the stretches of the owners nearest below
     // it, to be cut out. Every package directory is an owner.
-    std::vector<EntryRange> whole(survey.package_dirs.size());
-    std::vector<std::vector<EntryRange>> cut_out(survey.package_dirs.size());
+    std::vector<ProjectFiles> by_project(survey.package_dirs.size());
     for (const OwnerDir& owner : survey.owner_dirs) {
         const EntryRange stretch = stretch_around(files.inventory, owner.dir, owner.entry);
-        if (const std::size_t project = project_at(owner.dir); project != kNoProject) whole[project] = stretch;
+        if (const std::size_t project = project_at(owner.dir); project != kNoProject) {
+            by_project[project].whole = stretch;
+        }
         if (owner.dir.empty()) continue;
         const std::optional<std::size_t> above = survey.owners.nearest_member_along(parent_path(owner.dir));
         if (!above) continue;
         if (const std::size_t project = project_at(owner.dir.substr(0, *above)); project != kNoProject) {
-            cut_out[project].push_back(stretch);
+            by_project[project].holes.push_back(stretch);
         }
     }
-
-    std::vector<ProjectFiles> by_project(survey.package_dirs.size());
-    for (std::size_t p = 0; p < by_project.size(); ++p) {
-        std::vector<EntryRange>& holes = cut_out[p];
-        // Directories and their stretches sort apart ("a-b/" before "a/").
-        std::sort(holes.begin(), holes.end(),
+    // Directories and their stretches sort apart ("a-b/" before "a/").
+    for (ProjectFiles& project : by_project) {
+        std::sort(project.holes.begin(), project.holes.end(),
                   [](const EntryRange& a, const EntryRange& b) { return a.first < b.first; });
-        std::size_t count = whole[p].last - whole[p].first;
-        for (const EntryRange& hole : holes) count -= hole.last - hole.first;
-        std::vector<std::string_view>& owned = by_project[p].owned;
-        owned.reserve(count);
-        std::size_t at = whole[p].first;
-        const auto take_until = [&](std::size_t end) {
-            for (; at < end; ++at) owned.push_back((files.inventory.begin() + static_cast<std::ptrdiff_t>(at))->path);
-        };
-        for (const EntryRange& hole : holes) {
-            take_until(hole.first);
-            at = hole.last;
-        }
-        take_until(whole[p].last);
     }
 
     for (const std::string_view path : survey.project_files_by_name) {
@@ -340,7 +344,7 @@ bool is_config_file_name(std::string_view file_name, std::string_view stem) {
     return std::find(kConfigExtensions.begin(), kConfigExtensions.end(), extension) != kConfigExtensions.end();
 }
 
-NodeFindings detect_node_applications(FileSet& files) {
+NodeFindings detect_node_applications(FileSet& files, const std::vector<std::string>* python_application_dirs) {
     NodeFindings findings;
     std::vector<NodeProblem>& problems = findings.problems;
     const InventorySurvey survey = survey_inventory(files);
@@ -391,25 +395,33 @@ NodeFindings detect_node_applications(FileSet& files) {
     NodePackageManagers package_managers(files, package_json_by_dir, survey.package_manager_files);
     findings.projects.reserve(package_json_by_dir.size());
     // The records are in the order of the package directories.
-    auto owned = project_files.begin();
+    auto assigned = project_files.begin();
+    std::vector<std::string_view> owned_paths;
     auto manifest_path = manifest_paths.begin();
     for (const auto& [dir, package_json] : package_json_by_dir) {
         NodeProjectRecord& project = findings.projects.emplace_back();
         project.dir = display_dir(dir);
         project.manifest_path = std::move(*manifest_path++);
-        project.index_html = std::move(owned->index_html);
-        project.package_manager = package_managers.detect(dir);
-        project.version_pins = pins_of(dir);
-        ProjectTechnologies technologies = detect_project_technologies(
-            dir, package_json, owned->owned, owned->config_files, project.index_html.has_value());
-
-        project.config_files = std::move(owned->config_files);
+        project.index_html = std::move(assigned->index_html);
+        ProjectTechnologies technologies =
+            detect_declared_technologies(dir, package_json, project.index_html.has_value());
+        const bool described =
+            python_application_dirs == nullptr ||
+            makes_node_application(technologies.technologies, technologies.vite) ||
+            std::binary_search(python_application_dirs->begin(), python_application_dirs->end(), project.dir);
+        if (described) {
+            project.package_manager = package_managers.detect(dir);
+            project.version_pins = pins_of(dir);
+            list_owned_paths(files.inventory, *assigned, owned_paths);
+            add_file_technologies(technologies, owned_paths, assigned->config_files);
+            project.config_files = std::move(assigned->config_files);
+        }
         project.language = std::move(technologies.language);
         project.technologies = std::move(technologies.technologies);
         project.vite = std::move(technologies.vite);
         project.inertia = std::move(technologies.inertia);
         project.evidence_texts = std::move(technologies.texts);
-        ++owned;
+        ++assigned;
     }
 
     glob::TestBudget budget;

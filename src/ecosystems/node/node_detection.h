@@ -64,7 +64,16 @@ struct NodeFindings {
 
 // Reading a file may record a file request (inventory mode); a file whose
 // request is pending is not reported as unreadable.
-[[nodiscard]] NodeFindings detect_node_applications(FileSet& files);
+//
+// `python_application_dirs`, when given, are the directories where Python
+// applications lie ("." for the root), bytewise. A project that makes no
+// application of its own and lies in none of them can only be dropped when
+// applications are assembled (in a monorepo, most of its libraries): its
+// record then holds its package.json and the technologies it declares, but
+// not its files, package manager, version pins or what its files show.
+// Without it every project is described whole.
+[[nodiscard]] NodeFindings detect_node_applications(FileSet& files,
+                                                    const std::vector<std::string>* python_application_dirs = nullptr);
 
 // Whether `file_name` is "{stem}.config.{js,mjs,cjs,ts,mts,cts}", exactly.
 [[nodiscard]] bool is_config_file_name(std::string_view file_name, std::string_view stem);

@@ -225,5 +225,44 @@ TEST(NodeDetection, WorkspaceRootsFromBothManifests) {
     EXPECT_FALSE(findings.expansion_cut);
 }
 
+
+// Given the Python applications' directories, a project that makes no
+// application and lies in none of them keeps only what decides that; the
+// others are described whole, as without them.
+TEST(NodeDetection, ProjectsThatCanJoinNoApplicationAreNotDescribed) {
+    OwnedInventory repo({
+        {"package.json", R"({"packageManager": "pnpm@9.1.0", "devDependencies": {"typescript": "5"}})"},
+        {".nvmrc", "20\n"},
+        {"tsconfig.json", "{}"},
+        {"lib/package.json", R"({"dependencies": {"react": "18"}})"},
+        {"lib/index.ts", ""},
+        {"site/package.json", R"({"devDependencies": {"vite": "5"}})"},
+        {"site/index.html", ""},
+        {"site/main.ts", ""},
+        {"web/package.json", R"({"dependencies": {"next": "15"}})"},
+        {"web/page.tsx", ""},
+    });
+    const std::vector<std::string> python_dirs{"."};
+    const NodeFindings whole = detect_node_applications(*repo.file_set);
+    const NodeFindings scoped = detect_node_applications(*repo.file_set, &python_dirs);
+    ASSERT_EQ(project_dirs(scoped), project_dirs(whole));
+    for (const std::string_view dir : {".", "site", "web"}) {
+        const NodeProjectRecord& full = project_at(whole, dir);
+        const NodeProjectRecord& kept = project_at(scoped, dir);
+        EXPECT_EQ(kept.language.evidence, full.language.evidence) << dir;
+        EXPECT_EQ(kept.version_pins, full.version_pins) << dir;
+        EXPECT_EQ(kept.package_manager.candidates, full.package_manager.candidates) << dir;
+        ASSERT_EQ(kept.technologies.size(), full.technologies.size()) << dir;
+        for (std::size_t i = 0; i < kept.technologies.size(); ++i) {
+            EXPECT_EQ(kept.technologies[i].evidence, full.technologies[i].evidence) << dir;
+        }
+    }
+    const NodeProjectRecord& lib = project_at(scoped, "lib");
+    EXPECT_FALSE(project_at(whole, "lib").language.evidence.empty());
+    EXPECT_TRUE(lib.language.evidence.empty() && lib.version_pins.empty() && lib.package_manager.candidates.empty());
+    ASSERT_EQ(lib.technologies.size(), 1u);
+    EXPECT_EQ(lib.technologies[0].name, "react");
+}
+
 }  // namespace
 }  // namespace vossik
