@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <memory_resource>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,12 +58,69 @@ bool key_less_after_prefix(std::string_view a, std::string_view b) {
 // Objects up to this many members are sorted by insertion.
 constexpr std::size_t kInsertionSortLimit = 24;
 
+// A growing run of plain values (members, or their sort order) that
+// starts in storage of its own, enough for most documents, and so costs no
+// allocation for them. Values are copied bytewise, never constructed one by
+// one, which a standard vector would do for a type with default member
+// values.
+template <typename T>
+class GrowingBuffer {
+public:
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+    GrowingBuffer() = default;
+    GrowingBuffer(const GrowingBuffer&) = delete;
+    GrowingBuffer& operator=(const GrowingBuffer&) = delete;
+
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] T* data() { return data_; }
+    [[nodiscard]] const T* begin() const { return data_; }
+    [[nodiscard]] const T* end() const { return data_ + size_; }
+    [[nodiscard]] T& back() { return data_[size_ - 1]; }
+
+    void push_back(const T& value) {
+        if (size_ == capacity_) reserve(2 * capacity_);
+        new (data_ + size_) T(value);
+        ++size_;
+    }
+    // Room for `count` more values at the end, to be written by the caller.
+    T* extend(std::size_t count) {
+        if (capacity_ - size_ < count) reserve(std::max(2 * capacity_, size_ + count));
+        T* tail = data_ + size_;
+        size_ += count;
+        return tail;
+    }
+    void append(const T* values, std::size_t count) {
+        std::memcpy(static_cast<void*>(extend(count)), values, count * sizeof(T));
+    }
+    void shrink(std::size_t size) { size_ = size; }
+    void reserve(std::size_t capacity) {
+        if (capacity <= capacity_) return;
+        auto heap = std::make_unique_for_overwrite<std::byte[]>(capacity * sizeof(T));
+        std::memcpy(heap.get(), static_cast<const void*>(data_), size_ * sizeof(T));
+        heap_ = std::move(heap);
+        data_ = reinterpret_cast<T*>(heap_.get());
+        capacity_ = capacity;
+    }
+
+private:
+    static constexpr std::size_t kInPlace = 64;
+    alignas(T) std::array<std::byte, kInPlace * sizeof(T)> in_place_;
+    std::unique_ptr<std::byte[]> heap_;
+    T* data_ = reinterpret_cast<T*>(in_place_.data());
+    std::size_t size_ = 0;
+    std::size_t capacity_ = kInPlace;
+};
+
 // Trivially constructible: a frame is written when its container opens,
 // and zeroing the whole stack would cost as much as reading a small
 // document.
 struct Frame {
     bool object;
+    // Whether the keys so far came in strictly increasing order (objects).
+    bool sorted;
     std::uint32_t scratch_start;
+    std::uint32_t order_start;
     // The key of the member being read (objects).
     const char* key_data;
     std::size_t key_size;
@@ -154,33 +213,21 @@ private:
     bool read_literal(std::string_view word, Value& value);
     Value close_container(const Frame& frame);
 
-    std::uint64_t key_prefix(std::string_view key) const;
+    [[gnu::always_inline]] std::uint64_t key_prefix(std::string_view key) const;
     void sort_members(std::span<KeyOrder> order, const Member* members);
-
-    // Bytewise key order of two members of the object being closed.
-    static bool precedes(const Member* members, const KeyOrder& a, const KeyOrder& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return key_less_after_prefix(members[a.index].key, members[b.index].key);
-    }
 
     std::string_view text_;
     std::size_t pos_ = 0;
     Document& document_;
-    // Members of the containers still open. They stay in a buffer inside
-    // the parser unless a document holds unusually many at once, which
-    // spares an allocation per document.
-    static constexpr std::size_t kScratchInPlace = 64;
-    alignas(Member) std::array<std::byte, kScratchInPlace * sizeof(Member)> scratch_buffer_;
-    std::pmr::monotonic_buffer_resource scratch_memory_{scratch_buffer_.data(), scratch_buffer_.size()};
-    std::pmr::vector<Member> scratch_{&scratch_memory_};
+    // Members of the containers still open, and for those of objects their
+    // keys' prefixes, taken as each key is read.
+    GrowingBuffer<Member> scratch_;
+    GrowingBuffer<KeyOrder> orders_;
     // Members of the closed containers, as the document keeps them. They
-    // gather likewise and move to the document once, at their final size:
-    // one allocation of just what is needed, which the allocator serves
-    // quickly for a small document.
-    static constexpr std::size_t kItemsInPlace = 64;
-    alignas(Member) std::array<std::byte, kItemsInPlace * sizeof(Member)> items_buffer_;
-    std::pmr::monotonic_buffer_resource items_memory_{items_buffer_.data(), items_buffer_.size()};
-    std::pmr::vector<Member> items_{&items_memory_};
+    // move to the document once, at their final size: one allocation of
+    // just what is needed, which the allocator serves quickly for a small
+    // document.
+    GrowingBuffer<Member> items_;
     std::string buffer_;
     std::string error_description_;
     std::size_t error_offset_ = 0;
@@ -189,7 +236,7 @@ private:
 // The first eight bytes of a key as a big-endian number, zero-padded. Two
 // keys whose prefixes differ are ordered bytewise as their prefixes are, so
 // most comparisons while sorting an object are one integer comparison.
-std::uint64_t Parser::key_prefix(std::string_view key) const {
+inline std::uint64_t Parser::key_prefix(std::string_view key) const {
     std::uint64_t prefix = 0;
     const char* text_end = text_.data() + text_.size();
     const std::less_equal<const char*> not_after;
@@ -365,9 +412,22 @@ inline bool Parser::read_key(Frame& frame) {
     if (!read_string(key)) return false;
     frame.key_data = key.data();
     frame.key_size = key.size();
-    skip_space();
-    if (at_end()) return fail("unexpected end of input");
-    if (peek() != ':') return fail("expected `:` after the key");
+    // Keys are ordered as they come, so that an object whose keys come
+    // sorted, as often, needs no sorting at all.
+    const std::uint64_t prefix = key_prefix(key);
+    const auto index = static_cast<std::uint32_t>(scratch_.size() - frame.scratch_start);
+    if (index != 0 && frame.sorted) {
+        const std::uint64_t previous = orders_.back().prefix;
+        frame.sorted = previous < prefix ||
+                       (previous == prefix && key_less_after_prefix(scratch_.back().key, key));
+    }
+    orders_.push_back(KeyOrder{prefix, index});
+    // The colon mostly follows the key at once.
+    if (at_end() || peek() != ':') {
+        skip_space();
+        if (at_end()) return fail("unexpected end of input");
+        if (peek() != ':') return fail("expected `:` after the key");
+    }
     ++pos_;
     return true;
 }
@@ -409,8 +469,8 @@ bool Parser::read_literal(std::string_view word, Value& value) {
     return true;
 }
 
+// `value` comes fresh from its default.
 bool Parser::read_scalar(Value& value) {
-    value = Value{};
     switch (peek()) {
         case '"':
             value.kind = Kind::string;
@@ -425,19 +485,37 @@ bool Parser::read_scalar(Value& value) {
 }
 
 void Parser::sort_members(std::span<KeyOrder> order, const Member* members) {
-    const auto less = [members](const KeyOrder& a, const KeyOrder& b) { return precedes(members, a, b); };
+    // By prefix first, ties kept in source order: the key bytes are needed
+    // only where prefixes tie, and there too source order is kept, so that
+    // of a repeated key the last one comes last.
+    bool ties = false;
     if (order.size() > kInsertionSortLimit) {
-        std::stable_sort(order.begin(), order.end(), less);
-        return;
+        std::sort(order.begin(), order.end(), [](const KeyOrder& a, const KeyOrder& b) {
+            return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
+        });
+        ties = true;
+    } else {
+        // Small objects (most of them): an insertion sort, in which the
+        // member moving comes after all before it in the source, so the
+        // prefix alone decides.
+        KeyOrder* const first = order.data();
+        for (KeyOrder* next = first + 1; next < first + order.size(); ++next) {
+            const KeyOrder moving = *next;
+            KeyOrder* hole = next;
+            for (; hole != first && moving.prefix < hole[-1].prefix; --hole) *hole = hole[-1];
+            *hole = moving;
+            ties |= hole != first && moving.prefix == hole[-1].prefix;
+        }
     }
-    // Small objects (most of them): a stable insertion sort without the
-    // merge sort's scratch buffer.
-    KeyOrder* const first = order.data();
-    for (KeyOrder* next = first + 1; next < first + order.size(); ++next) {
-        const KeyOrder moving = *next;
-        KeyOrder* hole = next;
-        for (; hole != first && less(moving, hole[-1]); --hole) *hole = hole[-1];
-        *hole = moving;
+    if (!ties) return;
+    const auto key_less = [members](const KeyOrder& a, const KeyOrder& b) {
+        return key_less_after_prefix(members[a.index].key, members[b.index].key);
+    };
+    for (std::size_t start = 0; start < order.size();) {
+        std::size_t end = start + 1;
+        while (end < order.size() && order[end].prefix == order[start].prefix) ++end;
+        if (end - start > 1) std::stable_sort(order.begin() + start, order.begin() + end, key_less);
+        start = end;
     }
 }
 
@@ -447,41 +525,26 @@ Value Parser::close_container(const Frame& frame) {
     value.first = static_cast<std::uint32_t>(items_.size());
     const std::size_t count = scratch_.size() - frame.scratch_start;
     const Member* members = scratch_.data() + frame.scratch_start;
-    if (frame.object && count > 1) {
-        // Small objects sort their order on the stack, sparing an allocation.
-        std::array<KeyOrder, kInsertionSortLimit> small_order;
-        std::vector<KeyOrder> large_order;
-        if (count > kInsertionSortLimit) large_order.resize(count);
-        const std::span<KeyOrder> order =
-            count > kInsertionSortLimit ? std::span<KeyOrder>(large_order)
-                                        : std::span<KeyOrder>(small_order.data(), count);
-        bool sorted = true;
-        for (std::size_t i = 0; i < count; ++i) {
-            order[i] = KeyOrder{key_prefix(members[i].key), static_cast<std::uint32_t>(i)};
-            if (i != 0 && sorted) sorted = precedes(members, order[i - 1], order[i]);
+    if (frame.sorted) {
+        value.count = static_cast<std::uint32_t>(count);
+        items_.append(members, count);
+    } else {
+        const std::span<KeyOrder> order(orders_.data() + frame.order_start, count);
+        sort_members(order, members);
+        // Equal keys are now adjacent in source order: keep the last one.
+        Member* const first = items_.extend(count);
+        Member* out = first;
+        *out = members[order[0].index];
+        for (std::size_t i = 1; i < count; ++i) {
+            const Member& member = members[order[i].index];
+            if (order[i - 1].prefix != order[i].prefix || out->key != member.key) ++out;
+            *out = member;
         }
-        if (!sorted) {
-            sort_members(order, members);
-            // Equal keys are now adjacent in source order: keep the last one.
-            const KeyOrder* previous = nullptr;
-            for (const KeyOrder& at : order) {
-                const Member& member = members[at.index];
-                if (previous != nullptr && previous->prefix == at.prefix &&
-                    members[previous->index].key == member.key) {
-                    items_.back() = member;
-                } else {
-                    items_.push_back(member);
-                }
-                previous = &at;
-            }
-            value.count = static_cast<std::uint32_t>(items_.size() - value.first);
-            scratch_.resize(frame.scratch_start);
-            return value;
-        }
+        value.count = static_cast<std::uint32_t>(out + 1 - first);
+        items_.shrink(value.first + value.count);
     }
-    value.count = static_cast<std::uint32_t>(count);
-    items_.insert(items_.end(), members, members + count);
-    scratch_.resize(frame.scratch_start);
+    scratch_.shrink(frame.scratch_start);
+    orders_.shrink(frame.order_start);
     return value;
 }
 
@@ -493,8 +556,7 @@ bool Parser::parse_document() {
     std::size_t depth = 0;
     // A large document gets room for the usual density of values at once,
     // so that its members are rarely copied as they grow.
-    items_.reserve(std::max(kItemsInPlace, text_.size() / 16));
-    scratch_.reserve(kScratchInPlace);
+    items_.reserve(text_.size() / 16);
     for (;;) {
         skip_space();
         if (at_end()) return fail("unexpected end of input");
@@ -504,7 +566,8 @@ bool Parser::parse_document() {
             if (depth == kMaxDepth) return fail("nesting deeper than 128 levels");
             ++pos_;
             Frame& frame = stack[depth++];
-            frame = Frame{c == '{', static_cast<std::uint32_t>(scratch_.size()), nullptr, 0};
+            frame = Frame{c == '{', true, static_cast<std::uint32_t>(scratch_.size()),
+                          static_cast<std::uint32_t>(orders_.size()), nullptr, 0};
             skip_space();
             if (!at_end() && peek() == (frame.object ? '}' : ']')) {
                 ++pos_;
@@ -528,9 +591,8 @@ bool Parser::parse_document() {
                 return true;
             }
             Frame& frame = stack[depth - 1];
-            const std::string_view key =
-                frame.object ? std::string_view(frame.key_data, frame.key_size) : std::string_view{};
-            scratch_.push_back(Member{key, value});
+            // An array's frame holds an empty key.
+            scratch_.push_back(Member{std::string_view(frame.key_data, frame.key_size), value});
             skip_space();
             if (at_end()) return fail("unexpected end of input");
             const unsigned char next = peek();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "canonical.h"
 #include "json/json.h"
 
 namespace {
@@ -16,6 +17,18 @@ using vossik::json::parse;
 std::string error_of(std::string_view text) {
     const auto result = parse(text);
     return result.error ? vossik::json::error_text(*result.error) : std::string("<accepted>");
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The root object's members as (key, value text), in the order kept.
+Pairs root_members(const std::string& text) {
+    const auto result = parse(text);
+    EXPECT_FALSE(result.error) << text;
+    Pairs members;
+    for (const auto& member : children(result.document, result.document.root))
+        members.emplace_back(member.key, member.value.text);
+    return members;
 }
 
 TEST(JsonReader, ErrorTextsCarryLineAndCharacterColumn) {
@@ -130,14 +143,64 @@ TEST(JsonReader, KeysAlikeInTheirFirstBytesAreStillOrderedBytewise) {
             expected[key] = std::to_string(n);
         }
         text += "}";
-        const auto result = parse(text);
-        ASSERT_FALSE(result.error) << vossik::json::error_text(*result.error);
-        std::vector<std::pair<std::string, std::string>> seen;
-        for (const auto& member : children(result.document, result.document.root))
-            seen.emplace_back(member.key, member.value.text);
-        EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>(expected.begin(), expected.end())))
-            << text;
+        EXPECT_EQ(root_members(text), Pairs(expected.begin(), expected.end())) << text;
     }
+}
+
+TEST(JsonReader, KeysInOrderOrNotGiveTheSameObject) {
+    // Objects whose keys come sorted skip sorting: whatever breaks the
+    // order, wherever it happens, must still give the sorted, unique
+    // members. Values are the keys' places, so the kept duplicate shows.
+    const auto keys_of = [](int count, const std::string& stem) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i) keys.push_back(stem + std::to_string(1000 + i));
+        return keys;
+    };
+    std::vector<std::vector<std::string>> cases = {
+        {"a", "b", "c"},
+        {"a", "a", "b"},
+        {"a", "b", "b"},
+        {"b", "a"},
+        {"a", "c", "b"},
+        {"abcdefgh1", "abcdefgh2", "abcdefgh2"},
+        {"abcdefgh", "abcdefgh\\u0000", "abcdefgh1"},
+        {"abcdefgh1", "abcdefgh"},
+        {"x", "x"},
+    };
+    // Past the in-place storage and the insertion-sort limit, in order and
+    // with the order broken, or a duplicate, only at the very end.
+    for (const int count : {24, 25, 70}) {
+        auto keys = keys_of(count, "@scope/name-");
+        cases.push_back(keys);
+        keys.push_back(keys.front());
+        cases.push_back(keys);
+        keys.back() = keys[keys.size() - 2];
+        cases.push_back(keys);
+    }
+    for (const auto& keys : cases) {
+        std::string text = "{";
+        std::map<std::string, std::string> expected;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            text += (i ? "," : "") + ("\"" + keys[i] + "\":" + std::to_string(i));
+            std::string key = keys[i];
+            if (const auto at = key.find("\\u0000"); at != std::string::npos) key.replace(at, 6, 1, '\0');
+            expected[key] = std::to_string(i);
+        }
+        text += "}";
+        EXPECT_EQ(root_members(text), Pairs(expected.begin(), expected.end())) << text;
+    }
+}
+
+TEST(JsonReader, NestedObjectsAreOrderedEachOnItsOwn) {
+    // Containers opened between the members of an object must neither
+    // disturb nor borrow its order.
+    const auto result = parse(
+        R"({"b":{"z":1,"y":2,"z":3},"a":[{"d":1,"c":2},{"e":1,"f":2}],"c":{"g":{"i":1,"h":2},"a":0},)"
+        R"("d":{"k":[],"j":{}}})");
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(vossik::json::testing::canonical(result.document),
+              R"({"a":[{"c":2,"d":1},{"e":1,"f":2}],"b":{"y":2,"z":3},"c":{"a":0,"g":{"h":2,"i":1}},)"
+              R"("d":{"j":{},"k":[]}})");
 }
 
 TEST(JsonReader, ValuesKeepKindsNumberTextsAndDecodedStrings) {
