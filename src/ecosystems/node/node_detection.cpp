@@ -261,10 +261,13 @@ std::vector<ProjectFiles> assign_project_files(const FileSet& files, const Inven
     // Each project's stretch, and the stretches of the owners nearest below
     // it, to be cut out. Every package directory is an owner.
     std::vector<ProjectFiles> by_project(survey.package_dirs.size());
+    // Both lists are in order and every package directory is an owner: the
+    // next package directory is the only one an owner can be.
+    std::size_t next_project = 0;
     for (const OwnerDir& owner : survey.owner_dirs) {
         const EntryRange stretch = stretch_around(files.inventory, owner.dir, owner.entry);
-        if (const std::size_t project = project_at(owner.dir); project != kNoProject) {
-            by_project[project].whole = stretch;
+        if (next_project < survey.package_dirs.size() && survey.package_dirs[next_project] == owner.dir) {
+            by_project[next_project++].whole = stretch;
         }
         if (owner.dir.empty()) continue;
         const std::optional<std::size_t> above = survey.owners.nearest_member_along(parent_path(owner.dir));
