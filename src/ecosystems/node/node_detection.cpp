@@ -352,30 +352,35 @@ NodeFindings detect_node_applications(FileSet& files, const std::vector<std::str
     std::vector<NodeProblem>& problems = findings.problems;
     const InventorySurvey survey = survey_inventory(files);
 
-    PackageJsonByDir package_json_by_dir;
+    // One record per package directory, in the directories' order; each
+    // package.json is read in its place.
+    std::vector<NodeProjectRecord>& projects = findings.projects;
+    projects.resize(survey.package_dirs.size());
     std::vector<std::string> package_dirs;
     package_dirs.reserve(survey.package_dirs.size());
-    // Made once, read from and then handed to the project.
-    std::vector<std::string> manifest_paths;
-    manifest_paths.reserve(survey.package_dirs.size());
-    for (const std::string_view dir : survey.package_dirs) {
-        const std::string& path = manifest_paths.emplace_back(join_repository_path(dir, "package.json"));
-        // The directories come in the map's own order; the record is read
-        // in its place.
-        PackageJson& record = package_json_by_dir.emplace_hint(package_json_by_dir.end(), dir, PackageJson{})->second;
+    std::vector<PackageManagerField> package_manager_fields;
+    package_manager_fields.reserve(survey.package_dirs.size());
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const std::string_view dir = survey.package_dirs[i];
+        NodeProjectRecord& project = projects[i];
+        project.dir = display_dir(dir);
+        project.manifest_path = join_repository_path(dir, "package.json");
+        const std::string& path = project.manifest_path;
         if (const std::optional<std::string> text = file_set_read(files, path)) {
-            record = read_package_json(*text, path, problems);
+            project.package_json = read_package_json(*text, path, problems);
         } else if (!file_set_is_requested(files, path)) {
             problems.push_back(make_problem(path, kUnreadablePackageJson));
         }
         package_dirs.emplace_back(dir);
+        package_manager_fields.push_back({dir, &project.package_json.package_manager});
     }
 
     std::map<std::string, WorkspaceRoot> workspace_roots;
-    for (const auto& [dir, record] : package_json_by_dir) {
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const PackageJson& record = projects[i].package_json;
         if (!record.declares_workspaces) continue;
-        WorkspaceRoot& root = workspace_roots[dir];
-        root.manifests.insert(join_repository_path(dir, "package.json"));
+        WorkspaceRoot& root = workspace_roots[package_dirs[i]];
+        root.manifests.insert(projects[i].manifest_path);
         root.patterns.insert(record.workspace_patterns.begin(), record.workspace_patterns.end());
     }
     for (const std::string_view dir : survey.pnpm_workspace_dirs) {
@@ -395,19 +400,15 @@ NodeFindings detect_node_applications(FileSet& files, const std::vector<std::str
     std::vector<ProjectFiles> project_files = assign_project_files(files, survey);
 
     NodePinsByDirectory pins_of(files, survey);
-    NodePackageManagers package_managers(files, package_json_by_dir, survey.package_manager_files);
-    findings.projects.reserve(package_json_by_dir.size());
-    // The records are in the order of the package directories.
-    auto assigned = project_files.begin();
+    NodePackageManagers package_managers(files, package_manager_fields, survey.package_manager_files);
     std::vector<std::string_view> owned_paths;
-    auto manifest_path = manifest_paths.begin();
-    for (const auto& [dir, package_json] : package_json_by_dir) {
-        NodeProjectRecord& project = findings.projects.emplace_back();
-        project.dir = display_dir(dir);
-        project.manifest_path = std::move(*manifest_path++);
-        project.index_html = std::move(assigned->index_html);
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const std::string_view dir = survey.package_dirs[i];
+        NodeProjectRecord& project = projects[i];
+        ProjectFiles& assigned = project_files[i];
+        project.index_html = std::move(assigned.index_html);
         ProjectTechnologies technologies =
-            detect_declared_technologies(dir, package_json, project.index_html.has_value());
+            detect_declared_technologies(dir, project.package_json, project.index_html.has_value());
         const bool described =
             python_application_dirs == nullptr ||
             makes_node_application(technologies.technologies, technologies.vite) ||
@@ -415,16 +416,15 @@ NodeFindings detect_node_applications(FileSet& files, const std::vector<std::str
         if (described) {
             project.package_manager = package_managers.detect(dir);
             project.version_pins = pins_of(dir);
-            list_owned_paths(files.inventory, *assigned, owned_paths);
-            add_file_technologies(technologies, owned_paths, assigned->config_files);
-            project.config_files = std::move(assigned->config_files);
+            list_owned_paths(files.inventory, assigned, owned_paths);
+            add_file_technologies(technologies, owned_paths, assigned.config_files);
+            project.config_files = std::move(assigned.config_files);
         }
         project.language = std::move(technologies.language);
         project.technologies = std::move(technologies.technologies);
         project.vite = std::move(technologies.vite);
         project.inertia = std::move(technologies.inertia);
         project.evidence_texts = std::move(technologies.texts);
-        ++assigned;
     }
 
     glob::TestBudget budget;
@@ -443,14 +443,9 @@ NodeFindings detect_node_applications(FileSet& files, const std::vector<std::str
         workspace.members = std::move(expansion.members);
         workspace.unmatched = std::move(expansion.unmatched);
         workspace.package_manager = package_managers.detect(dir).decided;
-        workspace.has_package_json = package_json_by_dir.contains(dir);
+        workspace.has_package_json = std::binary_search(package_dirs.begin(), package_dirs.end(), dir);
         findings.workspaces.push_back(std::move(workspace));
     }
-
-    // Every ancestor lookup is done: the records move into their projects,
-    // which are still in the map's order.
-    auto record = package_json_by_dir.begin();
-    for (NodeProjectRecord& project : findings.projects) project.package_json = std::move((record++)->second);
 
     // The records came in map order, the root first as the empty path; as
     // "." it sorts where its byte falls among the other directories.

@@ -76,14 +76,14 @@ PackageManagerFiles index_package_manager_files(const FileSet& files) {
     return index;
 }
 
-NodePackageManagers::NodePackageManagers(const FileSet& files, const PackageJsonByDir& package_json_by_dir,
+NodePackageManagers::NodePackageManagers(const FileSet& files, std::span<const PackageManagerField> fields,
                                          const PackageManagerFiles& index)
-    : files_(files), package_json_by_dir_(package_json_by_dir), index_(index) {}
+    : files_(files), package_fields_(fields), index_(index) {}
 
 const PackageManagerDecision* NodePackageManagers::field_decision(std::string_view dir) {
     // The package directories at and above `dir`, nearest first, up to the
     // first one whose answer is known or whose own field decides. Answers are
-    // kept under the records' own keys, which outlive every call.
+    // kept under the fields' own views, which outlive every call.
     index_.package_json.members_along(dir, holders_);
     std::vector<std::string_view>& undecided = undecided_;
     undecided.clear();
@@ -94,12 +94,15 @@ const PackageManagerDecision* NodePackageManagers::field_decision(std::string_vi
             decision = known->second;
             break;
         }
-        const auto record = package_json_by_dir_.find(dir.substr(0, *length));
-        if (record == package_json_by_dir_.end()) continue;
-        const std::string_view holder = record->first;
-        if (record->second.package_manager) {
-            auto own = decision_from_field(*record->second.package_manager,
-                                           join_repository_path(holder, "package.json"));
+        const std::string_view level = dir.substr(0, *length);
+        const auto field = std::lower_bound(package_fields_.begin(), package_fields_.end(), level,
+                                            [](const PackageManagerField& held, std::string_view wanted) {
+                                                return held.dir < wanted;
+                                            });
+        if (field == package_fields_.end() || field->dir != level) continue;
+        const std::string_view holder = field->dir;
+        if (*field->value) {
+            auto own = decision_from_field(**field->value, join_repository_path(holder, "package.json"));
             if (own) {
                 decision = &decisions_.emplace_back(std::move(*own));
                 fields_.emplace(holder, decision);

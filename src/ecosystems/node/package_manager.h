@@ -9,11 +9,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ecosystems/node/package_json.h"
 #include "fileset/directory_index.h"
 #include "fileset/file_set.h"
 #include "model/vocabulary.h"
@@ -55,9 +55,12 @@ struct PackageManagerFinding {
     std::vector<PackageManager> candidates;
 };
 
-// package.json records by directory (the root as the empty path); an
-// unreadable file has the empty record.
-using PackageJsonByDir = std::map<std::string, PackageJson, std::less<>>;
+// The "packageManager" field of a directory's package.json (the root as the
+// empty path); an unreadable file has none.
+struct PackageManagerField {
+    std::string_view dir;
+    const std::optional<std::string>* value;
+};
 
 // Where the files that decide a manager lie: the directories holding a
 // package.json, and those holding a lock file or a pnpm-workspace.yaml. The
@@ -82,8 +85,9 @@ void note_package_manager_file(PackageManagerFiles& index, std::string_view dir,
 // above it: the field found for a directory is remembered for those below.
 class NodePackageManagers {
 public:
-    // All three must outlive this object.
-    NodePackageManagers(const FileSet& files, const PackageJsonByDir& package_json_by_dir,
+    // `fields` hold one entry per package directory, by directory, bytewise.
+    // All three and what they view must outlive this object.
+    NodePackageManagers(const FileSet& files, std::span<const PackageManagerField> fields,
                         const PackageManagerFiles& index);
 
     // `dir` is repository-relative, the root as the empty path.
@@ -93,10 +97,10 @@ private:
     const PackageManagerDecision* field_decision(std::string_view dir);
 
     const FileSet& files_;
-    const PackageJsonByDir& package_json_by_dir_;
+    const std::span<const PackageManagerField> package_fields_;
     const PackageManagerFiles& index_;
-    // The decisions of the fields, and for each package directory (a key of
-    // the records) the one that governs it, or null.
+    // The decisions of the fields, and for each package directory (viewed
+    // as `package_fields_` view it) the one that governs it, or null.
     std::deque<PackageManagerDecision> decisions_;
     // Ordered, not hashed: directory names can be made to collide in the
     // standard string hash, which would make every look-up walk them all.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ struct Case {
     std::string decided;
     Texts candidates;
 };
+
+// The fields view the map's texts, in its (bytewise) order.
+using FieldsByDir = std::map<std::string, std::optional<std::string>>;
+std::vector<PackageManagerField> fields_of(const FieldsByDir& by_dir) {
+    std::vector<PackageManagerField> fields;
+    for (const auto& [dir, value] : by_dir) fields.push_back({dir, &value});
+    return fields;
+}
 
 std::string describe(const PackageManagerFinding& finding) {
     if (!finding.decided) return "-";
@@ -71,14 +80,13 @@ TEST(PackageManager, FieldFirstThenTheNearestLockLevel) {
     };
     for (const Case& c : cases) {
         FileSet files;
-        PackageJsonByDir records;
         for (const auto& [dir, value] : c.package_managers) {
-            records[dir].package_manager = value;
             files.inventory.emplace(dir.empty() ? "package.json" : dir + "/package.json", 1);
         }
         for (const std::string& path : c.lock_files) files.inventory.emplace(path, 1);
         const PackageManagerFiles index = index_package_manager_files(files);
-        const PackageManagerFinding finding = NodePackageManagers(files, records, index).detect(c.dir);
+        const std::vector<PackageManagerField> fields = fields_of(c.package_managers);
+        const PackageManagerFinding finding = NodePackageManagers(files, fields, index).detect(c.dir);
         EXPECT_EQ(describe(finding), c.decided) << c.title;
         EXPECT_EQ(spelled(finding.candidates), c.candidates) << c.title;
     }
@@ -88,23 +96,24 @@ TEST(PackageManager, AnswersRememberedDownAChain) {
     // Nested packages: only the outermost names a manager, and the answers of
     // the ones between are remembered for every directory below them.
     FileSet files;
-    PackageJsonByDir records;
+    FieldsByDir records;
     std::string dir;
     for (int level = 0; level < 200; ++level) {
         files.inventory.emplace(dir.empty() ? "package.json" : dir + "/package.json", 1);
-        records[dir].package_manager = level == 0 ? std::optional<std::string>("yarn@4") : std::nullopt;
+        records[dir] = level == 0 ? std::optional<std::string>("yarn@4") : std::nullopt;
         dir += dir.empty() ? "p" : "/p";
     }
     files.inventory.emplace(dir + "/package-lock.json", 1);
     const PackageManagerFiles index = index_package_manager_files(files);
-    NodePackageManagers managers(files, records, index);
+    const std::vector<PackageManagerField> fields = fields_of(records);
+    NodePackageManagers managers(files, fields, index);
     const std::string_view deepest = dir;
     for (const std::string_view probe : {deepest, deepest.substr(0, 99), std::string_view()}) {
         EXPECT_EQ(describe(managers.detect(probe)), "yarn package.json 4 field") << probe.size();
     }
     // Without any field, the nearest lock level decides.
-    records.begin()->second.package_manager.reset();
-    NodePackageManagers locks(files, records, index);
+    records.begin()->second.reset();
+    NodePackageManagers locks(files, fields, index);
     EXPECT_EQ(describe(locks.detect(dir)), "npm " + dir + "/package-lock.json <none> lock");
     EXPECT_EQ(describe(locks.detect("p/p")), "-");
 }
