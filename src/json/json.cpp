@@ -592,7 +592,9 @@ bool Parser::parse_document() {
             }
             Frame& frame = stack[depth - 1];
             // An array's frame holds an empty key.
-            scratch_.push_back(Member{std::string_view(frame.key_data, frame.key_size), value});
+            Member* const member = scratch_.extend(1);
+            member->key = std::string_view(frame.key_data, frame.key_size);
+            member->value = value;
             skip_space();
             if (at_end()) return fail("unexpected end of input");
             const unsigned char next = peek();
@@ -649,11 +651,6 @@ StringLiteralResult parse_string_literal(std::string_view text) {
         result.value.clear();
     }
     return result;
-}
-
-std::span<const Member> children(const Document& document, const Value& value) {
-    if (value.kind != Kind::array && value.kind != Kind::object) return {};
-    return std::span<const Member>(document.items).subspan(value.first, value.count);
 }
 
 const Value* find_member(const Document& document, const Value& object, std::string_view key) {

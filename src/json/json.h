@@ -78,8 +78,12 @@ struct StringLiteralResult {
 // allowed after it), as used for double-quoted YAML scalars.
 [[nodiscard]] StringLiteralResult parse_string_literal(std::string_view text);
 
-// Children of an array or object (empty for any other value).
-[[nodiscard]] std::span<const Member> children(const Document& document, const Value& value);
+// Children of an array or object (empty for any other value). Inline: it is
+// called for every container a reader walks.
+[[nodiscard]] inline std::span<const Member> children(const Document& document, const Value& value) {
+    if (value.kind != Kind::array && value.kind != Kind::object) return {};
+    return std::span<const Member>(document.items).subspan(value.first, value.count);
+}
 
 // The member of an object with exactly this key, or null.
 [[nodiscard]] const Value* find_member(const Document& document, const Value& object,

@@ -26,28 +26,6 @@ TextMap::TextMap(const TextMap& other) {
     for (const auto& [key, value] : other) append(key, value);
 }
 
-// A map moved from is empty.
-TextMap::TextMap(TextMap&& other) noexcept
-    : block_(std::move(other.block_)),
-      entries_(std::exchange(other.entries_, nullptr)),
-      texts_(std::exchange(other.texts_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      entry_capacity_(std::exchange(other.entry_capacity_, 0)),
-      text_size_(std::exchange(other.text_size_, 0)),
-      text_capacity_(std::exchange(other.text_capacity_, 0)) {}
-
-TextMap& TextMap::operator=(TextMap&& other) noexcept {
-    TextMap taken(std::move(other));
-    std::swap(block_, taken.block_);
-    std::swap(entries_, taken.entries_);
-    std::swap(texts_, taken.texts_);
-    std::swap(size_, taken.size_);
-    std::swap(entry_capacity_, taken.entry_capacity_);
-    std::swap(text_size_, taken.text_size_);
-    std::swap(text_capacity_, taken.text_capacity_);
-    return *this;
-}
-
 TextMap& TextMap::operator=(const TextMap& other) {
     if (this != &other) *this = TextMap(other);
     return *this;
@@ -99,11 +77,6 @@ std::optional<std::string_view> TextMap::find(std::string_view wanted) const {
                                        [&](const Entry& held, std::string_view text) { return key(held) < text; });
     if (at == last || key(*at) != wanted) return std::nullopt;
     return std::string_view(texts_ + at->value_at, at->value_size);
-}
-
-TextMap::value_type TextMap::entry(std::size_t index) const {
-    const Entry& held = entries_[index];
-    return {key(held), std::string_view(texts_ + held.value_at, held.value_size)};
 }
 
 bool operator==(const TextMap& a, const TextMap& b) {

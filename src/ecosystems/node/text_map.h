@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -42,9 +43,28 @@ public:
     // built from the same list would keep it.
     TextMap(std::initializer_list<value_type> entries);
     TextMap(const TextMap& other);
-    TextMap(TextMap&& other) noexcept;
     TextMap& operator=(const TextMap& other);
-    TextMap& operator=(TextMap&& other) noexcept;
+    // A map moved from is empty. Inline: every package.json record read is
+    // moved into place with its maps.
+    TextMap(TextMap&& other) noexcept
+        : block_(std::move(other.block_)),
+          entries_(std::exchange(other.entries_, nullptr)),
+          texts_(std::exchange(other.texts_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          entry_capacity_(std::exchange(other.entry_capacity_, 0)),
+          text_size_(std::exchange(other.text_size_, 0)),
+          text_capacity_(std::exchange(other.text_capacity_, 0)) {}
+    TextMap& operator=(TextMap&& other) noexcept {
+        if (this == &other) return *this;
+        block_ = std::move(other.block_);
+        entries_ = std::exchange(other.entries_, nullptr);
+        texts_ = std::exchange(other.texts_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        entry_capacity_ = std::exchange(other.entry_capacity_, 0);
+        text_size_ = std::exchange(other.text_size_, 0);
+        text_capacity_ = std::exchange(other.text_capacity_, 0);
+        return *this;
+    }
     ~TextMap() = default;
 
     // What a map holds, or has room for: entries, and bytes of keys and
@@ -71,8 +91,8 @@ public:
         const std::size_t bytes = key.size() + value.size();
         if (size_ == entry_capacity_ || text_capacity_ - text_size_ < bytes) grow(bytes);
         new (entries_ + size_) Entry{text_size_, key.size(), text_size_ + key.size(), value.size()};
-        std::memcpy(texts_ + text_size_, key.data(), key.size());
-        std::memcpy(texts_ + text_size_ + key.size(), value.data(), value.size());
+        copy_text(texts_ + text_size_, key);
+        copy_text(texts_ + text_size_ + key.size(), value);
         text_size_ += bytes;
         ++size_;
     }
@@ -102,11 +122,41 @@ private:
     [[nodiscard]] static std::size_t units_for(Room room) {
         return room.entries + (room.bytes + sizeof(Unit) - 1) / sizeof(Unit);
     }
+    // Names and versions are mostly a few bytes long: they are copied
+    // inline, with at most two overlapping moves, rather than by a call.
+    static void copy_text(char* to, std::string_view text) {
+        const char* from = text.data();
+        const std::size_t size = text.size();
+        if (size > 16) {
+            std::memcpy(to, from, size);
+        } else if (size >= 8) {
+            copy_ends<std::uint64_t>(to, from, size);
+        } else if (size >= 4) {
+            copy_ends<std::uint32_t>(to, from, size);
+        } else {
+            for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+        }
+    }
+    // The first and the last sizeof(Word) bytes, which together cover all
+    // `size` bytes when sizeof(Word) <= size <= 2 * sizeof(Word).
+    template <typename Word>
+    static void copy_ends(char* to, const char* from, std::size_t size) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, from, sizeof(Word));
+        std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + size - sizeof(Word), &tail, sizeof(Word));
+    }
     // Points the map at `room` in `block` from `at` on.
     void place(const std::shared_ptr<Unit[]>& block, Unit* at, Room room);
 
     [[nodiscard]] std::string_view key(const Entry& entry) const { return {texts_ + entry.key_at, entry.key_size}; }
-    [[nodiscard]] value_type entry(std::size_t index) const;
+    // Inline: every walk over a map's entries reads them through this.
+    [[nodiscard]] value_type entry(std::size_t index) const {
+        const Entry& held = entries_[index];
+        return {key(held), std::string_view(texts_ + held.value_at, held.value_size)};
+    }
     // Room for one more entry and `bytes` more bytes of text.
     void grow(std::size_t bytes);
 

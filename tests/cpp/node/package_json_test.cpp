@@ -195,6 +195,27 @@ TEST(TextMap, GrowsCopiesAndMovesWithItsTexts) {
     EXPECT_EQ(moved.find("a"), "1");
 }
 
+// Short texts are copied in words that overlap: every length on either side
+// of each word size keeps its bytes, and its neighbours'.
+TEST(TextMap, TextsOfEveryLengthKeepTheirBytes) {
+    Map map;
+    std::vector<std::string> values;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string value;
+        for (std::size_t i = 0; i < size; ++i) value.push_back(static_cast<char>('a' + (size + i) % 26));
+        values.push_back(value);
+        map.append(std::string(1, static_cast<char>('A' + size / 26)) + static_cast<char>('a' + size % 26) + value,
+                   value);
+    }
+    std::size_t size = 0;
+    for (const auto& [key, value] : map) {
+        EXPECT_EQ(key.substr(2), values[size]) << size;
+        EXPECT_EQ(value, values[size]) << size;
+        ++size;
+    }
+    EXPECT_EQ(size, values.size());
+}
+
 // Maps reserved together each keep to their own part of the shared block:
 // filling one to its room, or past it, leaves the others intact, and each
 // outlives the others.
