@@ -22,18 +22,22 @@ bool any_pattern_matches(const FileSet& files, std::string_view path) {
                        [&](const ScriptPattern& pattern) { return pattern_matches(pattern, path); });
 }
 
+// The bytes the walk read ahead for `path`, handed out once: they came,
+// under the same cap as a read from disk, from a directory the walk listed
+// below the root.
+std::optional<std::string> take_read_ahead(FileSet& files, std::string_view path) {
+    if (files.read_ahead.empty()) return std::nullopt;
+    std::optional<std::string>* kept = files.read_ahead.value_of(path);
+    if (kept == nullptr || !*kept) return std::nullopt;
+    std::optional<std::string> bytes = std::move(*kept);
+    kept->reset();
+    return bytes;
+}
+
 // The size cap is applied to the file opened, whose size the walk did not
 // take. Every read goes through the root the walk listed, so a root that is
-// a link re-pointed during the call cannot mix two trees; bytes read ahead
-// came, under the same cap, from a directory the walk listed below it.
+// a link re-pointed during the call cannot mix two trees.
 std::optional<std::string> read_from_disk(FileSet& files, std::string_view path) {
-    if (!files.read_ahead.empty()) {
-        if (std::optional<std::string>* kept = files.read_ahead.value_of(path); kept && *kept) {
-            std::optional<std::string> bytes = std::move(*kept);
-            kept->reset();
-            return bytes;
-        }
-    }
     if (files.root_descriptor) {
         return fd::read_regular_file_capped(
             fd::open_beneath(files.root_descriptor.get(), path, files.follow_symlinks));
@@ -68,6 +72,20 @@ std::optional<std::string> read_from_contents(FileSet& files, std::string_view p
         files.requests.emplace(std::string(path), FileRequest{std::string(path), request.reason, request.priority});
     }
     return std::nullopt;
+}
+
+// The bytes of an inventory path as they are, or nothing for a path outside
+// the inventory.
+std::optional<std::string> inventory_bytes(FileSet& files, std::string_view path) {
+    // Only the walk reads ahead, and only files it put in the inventory:
+    // those need no search of it.
+    if (std::optional<std::string> bytes = take_read_ahead(files, path)) return bytes;
+    const auto entry = files.inventory.find(path);
+    if (entry == files.inventory.end()) return std::nullopt;
+    if (files.mode == FileSetMode::inventory) return read_from_contents(files, path, entry->value);
+    std::optional<std::string> bytes = read_from_disk(files, path);
+    if (!bytes) files.content_omitted = true;
+    return bytes;
 }
 
 // Whether `bytes` are text; if so, drops a leading byte order mark, which
@@ -115,19 +133,8 @@ void build_holders(const FileSet& files, std::initializer_list<std::string_view>
 }  // namespace
 
 std::optional<std::string> file_set_read(FileSet& files, std::string_view path) {
-    const auto entry = files.inventory.find(path);
-    if (entry == files.inventory.end()) return std::nullopt;
-    std::optional<std::string> bytes;
-    if (files.mode == FileSetMode::file_system) {
-        bytes = read_from_disk(files, path);
-        if (!bytes) {
-            files.content_omitted = true;
-            return std::nullopt;
-        }
-    } else {
-        bytes = read_from_contents(files, path, entry->value);
-        if (!bytes) return std::nullopt;
-    }
+    std::optional<std::string> bytes = inventory_bytes(files, path);
+    if (!bytes) return std::nullopt;
     if (fd::is_lfs_pointer(*bytes) || !take_as_text(*bytes)) {
         files.content_omitted = true;
         return std::nullopt;
