@@ -112,6 +112,9 @@ private:
     std::size_t capacity_ = kInPlace;
 };
 
+// What reading an object member's key left to do.
+enum class KeyRead : std::uint8_t { failed, value_pending, member_placed };
+
 // Trivially constructible: a frame is written when its container opens,
 // and zeroing the whole stack would cost as much as reading a small
 // document.
@@ -207,7 +210,11 @@ private:
     [[gnu::always_inline]] bool read_string(std::string_view& out);
     [[gnu::noinline]] bool read_string_rest(std::size_t start, std::string_view& out);
     bool read_escape(std::string& out);
-    [[gnu::always_inline]] bool read_key(Frame& frame);
+    [[gnu::always_inline]] KeyRead read_key(Frame& frame);
+    KeyRead key_fault(const char* description) {
+        fail(description);
+        return KeyRead::failed;
+    }
     bool read_scalar(Value& value);
     bool read_number(Value& value);
     bool read_literal(std::string_view word, Value& value);
@@ -404,12 +411,14 @@ bool Parser::read_escape(std::string& out) {
     return true;
 }
 
-inline bool Parser::read_key(Frame& frame) {
+// Reads a key and its colon; a string value right after them, as most are,
+// is read at once into the member's place, sparing it the general dispatch.
+inline KeyRead Parser::read_key(Frame& frame) {
     skip_space();
-    if (at_end()) return fail("unexpected end of input");
-    if (peek() != '"') return fail("expected a string key");
+    if (at_end()) return key_fault("unexpected end of input");
+    if (peek() != '"') return key_fault("expected a string key");
     std::string_view key;
-    if (!read_string(key)) return false;
+    if (!read_string(key)) return KeyRead::failed;
     frame.key_data = key.data();
     frame.key_size = key.size();
     // Keys are ordered as they come, so that an object whose keys come
@@ -425,11 +434,19 @@ inline bool Parser::read_key(Frame& frame) {
     // The colon mostly follows the key at once.
     if (at_end() || peek() != ':') {
         skip_space();
-        if (at_end()) return fail("unexpected end of input");
-        if (peek() != ':') return fail("expected `:` after the key");
+        if (at_end()) return key_fault("unexpected end of input");
+        if (peek() != ':') return key_fault("expected `:` after the key");
     }
     ++pos_;
-    return true;
+    // The one blank that pretty printers put after the colon is stepped
+    // over here; any other white space is left to the general path.
+    if (!at_end() && peek() == ' ') ++pos_;
+    if (at_end() || peek() != '"') return KeyRead::value_pending;
+    Member* const member = scratch_.extend(1);
+    member->key = key;
+    member->value = Value{};
+    member->value.kind = Kind::string;
+    return read_string(member->value.text) ? KeyRead::member_placed : KeyRead::failed;
 }
 
 bool Parser::read_number(Value& value) {
@@ -561,6 +578,8 @@ bool Parser::parse_document() {
         skip_space();
         if (at_end()) return fail("unexpected end of input");
         Value value;
+        // Whether the value read is in its container already.
+        bool placed = false;
         const unsigned char c = peek();
         if (c == '[' || c == '{') {
             if (depth == kMaxDepth) return fail("nesting deeper than 128 levels");
@@ -573,9 +592,13 @@ bool Parser::parse_document() {
                 ++pos_;
                 value = close_container(frame);
                 --depth;
-            } else {
-                if (frame.object && !read_key(frame)) return false;
+            } else if (!frame.object) {
                 continue;
+            } else {
+                const KeyRead read = read_key(frame);
+                if (read == KeyRead::failed) return false;
+                if (read == KeyRead::value_pending) continue;
+                placed = true;
             }
         } else if (!read_scalar(value)) {
             return false;
@@ -591,22 +614,29 @@ bool Parser::parse_document() {
                 return true;
             }
             Frame& frame = stack[depth - 1];
-            // An array's frame holds an empty key.
-            Member* const member = scratch_.extend(1);
-            member->key = std::string_view(frame.key_data, frame.key_size);
-            member->value = value;
+            if (!placed) {
+                // An array's frame holds an empty key.
+                Member* const member = scratch_.extend(1);
+                member->key = std::string_view(frame.key_data, frame.key_size);
+                member->value = value;
+            }
             skip_space();
             if (at_end()) return fail("unexpected end of input");
             const unsigned char next = peek();
             if (next == ',') {
                 ++pos_;
-                if (frame.object && !read_key(frame)) return false;
-                break;
+                if (!frame.object) break;
+                const KeyRead read = read_key(frame);
+                if (read == KeyRead::failed) return false;
+                if (read == KeyRead::value_pending) break;
+                placed = true;
+                continue;
             }
             if (next == (frame.object ? '}' : ']')) {
                 ++pos_;
                 value = close_container(frame);
                 --depth;
+                placed = false;
                 continue;
             }
             return fail(frame.object ? "expected `,` or `}`" : "expected `,` or `]`");

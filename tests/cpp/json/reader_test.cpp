@@ -65,6 +65,12 @@ TEST(JsonReader, ErrorTextsCarryLineAndCharacterColumn) {
         {"\"abc", "unterminated string at line 1 column 1"},
         {"\xef\xbb\xbf{}", "expected a value at line 1 column 1"},
         {"{} \f", "unexpected character after the value at line 1 column 4"},
+        // String values right after a key's colon take a path of their own.
+        {"{\"a\": \"b", "unterminated string at line 1 column 7"},
+        {"{\"a\":\"b\x01\"}", "control character in string at line 1 column 8"},
+        {"{\"a\":  \"b\" \"c\"}", "expected `,` or `}` at line 1 column 12"},
+        {"{\"a\": \"b\",\n}", "expected a string key at line 2 column 1"},
+        {"{\"a\": ", "unexpected end of input at line 1 column 7"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.expected) << c.text;
 }
@@ -188,6 +194,17 @@ TEST(JsonReader, KeysInOrderOrNotGiveTheSameObject) {
         }
         text += "}";
         EXPECT_EQ(root_members(text), Pairs(expected.begin(), expected.end())) << text;
+    }
+}
+
+TEST(JsonReader, StringValuesReadTheSameAfterAnyWhiteSpace) {
+    for (const std::string_view text :
+         {R"({"k":"v","n":{"m":"w"},"l":["x"],"o":1})", R"({"k": "v", "n": {"m": "w"}, "l": ["x"], "o": 1})",
+          "{\"k\":  \"v\",\"n\":\n{\"m\":\t\"w\"} ,\"l\": [ \"x\" ],\"o\" :\r\n1 }"}) {
+        const auto result = parse(text);
+        ASSERT_FALSE(result.error) << text;
+        EXPECT_EQ(vossik::json::testing::canonical(result.document), R"({"k":"v","l":["x"],"n":{"m":"w"},"o":1})")
+            << text;
     }
 }
 
