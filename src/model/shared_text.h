@@ -13,6 +13,12 @@
 // from a std::string, a string view or a literal, so records can hold it in
 // place of a std::string. The count is atomic: a record may be copied by any
 // thread that holds a reference to it.
+//
+// A record whose texts all lie in one allocation needs only one of them to
+// hold a reference: the others can be borrowed (see `borrowed`), which spares
+// an atomic step each when the record goes. A copy of a borrowed text owns
+// its reference again, so only moves keep a text borrowed, and a record that
+// moves as a whole keeps its owner beside it.
 #pragma once
 
 #include <atomic>
@@ -56,7 +62,31 @@ public:
         return part;
     }
 
-    SharedText(const SharedText& other) noexcept : storage_(other.storage_), size_(other.size_) { retain(); }
+    // `size` bytes from `offset` (both within this text) without a reference
+    // of their own, and so without an atomic step to make or to drop. Only
+    // for a record that keeps, beside the result and for as long as it lives,
+    // a text that holds a reference to the same allocation (one of this
+    // text's slices, or this text).
+    [[nodiscard]] SharedText borrowed_slice(std::size_t offset, std::size_t size) const {
+        if (size == 0) return {};
+        if (is_inline()) return SharedText(view().substr(offset, size));
+        SharedText part;
+        part.storage_.shared = {storage_.shared.block, storage_.shared.data + offset};
+        part.size_ = size | kBorrowedFlag;
+        return part;
+    }
+    // The whole text borrowed, as `borrowed_slice` does.
+    [[nodiscard]] SharedText borrowed() const noexcept {
+        SharedText text;
+        text.storage_ = storage_;
+        text.size_ = is_inline() ? size_ : size_ | kBorrowedFlag;
+        return text;
+    }
+
+    // A copy holds its own reference, borrowed or not.
+    SharedText(const SharedText& other) noexcept : storage_(other.storage_), size_(other.size_ & ~kBorrowedFlag) {
+        retain();
+    }
     SharedText(SharedText&& other) noexcept : storage_(other.storage_), size_(other.size_) {
         other.storage_ = Storage{};
         other.size_ = 0;
@@ -65,7 +95,7 @@ public:
         other.retain();  // first, in case both are the same text
         drop();
         storage_ = other.storage_;
-        size_ = other.size_;
+        size_ = other.size_ & ~kBorrowedFlag;
         return *this;
     }
     SharedText& operator=(SharedText&& other) noexcept {
@@ -80,13 +110,12 @@ public:
     constexpr ~SharedText() { drop(); }
 
     [[nodiscard]] std::string_view view() const noexcept {
-        return is_inline() ? std::string_view(storage_.bytes, size_ & ~kInlineFlag)
-                           : std::string_view(storage_.shared.data, size_);
+        return is_inline() ? std::string_view(storage_.bytes, size()) : std::string_view(storage_.shared.data, size());
     }
     operator std::string_view() const noexcept { return view(); }
     [[nodiscard]] std::string str() const { return std::string(view()); }
     [[nodiscard]] bool empty() const noexcept { return size() == 0; }
-    [[nodiscard]] std::size_t size() const noexcept { return size_ & ~kInlineFlag; }
+    [[nodiscard]] std::size_t size() const noexcept { return size_ & ~(kInlineFlag | kBorrowedFlag); }
 
     void swap(SharedText& other) noexcept {
         std::swap(storage_, other.storage_);
@@ -150,6 +179,9 @@ private:
     // Set in `size_` when the bytes lie in `storage_.bytes`; no allocation
     // comes near this size.
     static constexpr std::size_t kInlineFlag = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
+    // Set in `size_` when the text holds no reference to its block (see
+    // `borrowed_slice`).
+    static constexpr std::size_t kBorrowedFlag = kInlineFlag >> 1;
 
     static SharedText allocated(std::size_t size);
     [[nodiscard]] constexpr bool is_inline() const noexcept { return (size_ & kInlineFlag) != 0; }
@@ -160,7 +192,7 @@ private:
     }
     void release() noexcept;
     constexpr void drop() noexcept {
-        if (!is_inline() && storage_.shared.block != nullptr) release();
+        if ((size_ & (kInlineFlag | kBorrowedFlag)) == 0 && storage_.shared.block != nullptr) release();
     }
 
     Storage storage_{};

@@ -54,7 +54,8 @@ bool node_project_makes_application(const NodeProjectRecord& project);
 void settle_application_list(std::vector<Application>& applications);
 
 // After a Node project joined `application`: technologies, dependency sets
-// and build scripts in their orders; evidence rebuilt from the technologies;
+// and build scripts in their orders; evidence rebuilt from the technologies
+// (borrowing their texts, see `ordered_technology_evidence`);
 // VX101 when there are several primary technologies; diagnostics ordered and
 // de-duplicated.
 void finish_joined_application(Application& application);
@@ -91,7 +92,10 @@ void dedup_evidence(std::vector<Evidence>& evidence);
 void order_and_dedup_evidence(std::vector<Evidence>& evidence);
 
 // The concatenated evidence of the technologies, ordered and de-duplicated
-// as `order_and_dedup_evidence` does.
+// as `order_and_dedup_evidence` does. Its texts are borrowed from the
+// technologies' records (see SharedText::borrowed): the list is for the
+// record that holds these technologies, and is made again whenever they
+// change.
 [[nodiscard]] std::vector<Evidence> ordered_technology_evidence(const std::vector<Technology>& technologies);
 
 // The "dependency-declared" evidence of every Python declaration named

@@ -48,7 +48,11 @@ std::vector<Evidence> ordered_technology_evidence(const std::vector<Technology>&
     std::vector<Evidence> ordered;
     ordered.reserve(all.size());
     for (const std::size_t position : order) {
-        if (ordered.empty() || !same_evidence(ordered.back(), *all[position])) ordered.push_back(*all[position]);
+        const Evidence& next = *all[position];
+        if (!ordered.empty() && same_evidence(ordered.back(), next)) continue;
+        // Borrowed from the technology's record, which holds the references:
+        // no atomic step to copy it or to drop it.
+        ordered.emplace_back(next.kind, next.path.borrowed(), next.span, next.detail.borrowed());
     }
     return ordered;
 }

@@ -87,10 +87,14 @@ std::vector<Evidence> cut_evidence(const SharedText& texts, std::size_t manifest
         // Filled in place, as the declarations are.
         Evidence& evidence = built.emplace_back();
         evidence.kind = target.kind;
-        evidence.path = target.at_manifest
-                            ? texts.unshared_slice(0, manifest_size)
-                            : texts.unshared_slice(offset + target.path_at, text.size() - target.path_at);
         evidence.detail = texts.unshared_slice(offset, text.size());
+        // The path, from the same allocation, borrows the detail's reference
+        // when there is one: a record then costs one atomic step to drop.
+        const auto path = [&](std::size_t at, std::size_t size) {
+            return text.empty() ? texts.unshared_slice(at, size) : texts.borrowed_slice(at, size);
+        };
+        evidence.path = target.at_manifest ? path(0, manifest_size)
+                                           : path(offset + target.path_at, text.size() - target.path_at);
         offset += text.size();
     }
     return built;
@@ -99,6 +103,8 @@ std::vector<Evidence> cut_evidence(const SharedText& texts, std::size_t manifest
 // The manifest path, each section's name and every "name@version", in one
 // allocation: a declaration's name and specifier are slices of its raw
 // text, and its group and source are slices that every declaration shares.
+// The raw text, never empty, holds the declaration's reference; the other
+// slices borrow it, so that a declaration costs one atomic step to drop.
 DependencySet node_dependency_set(const NodeProjectRecord& project) {
     DependencySet set;
     set.ecosystem = Ecosystem::node;
@@ -139,11 +145,11 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
             // Filled in place: a record built aside would be moved and then
             // destroyed.
             DeclaredDep& dep = set.declared.emplace_back();
-            dep.name = texts.unshared_slice(offset, name.size());
+            dep.name = texts.borrowed_slice(offset, name.size());
             dep.raw = texts.unshared_slice(offset, raw_size);
-            dep.specifier = texts.unshared_slice(offset + name.size() + 1, version.size());
-            dep.group = texts.unshared_slice(group_at, section.size());
-            dep.source.path = texts.unshared_slice(0, manifest_path.size());
+            dep.specifier = texts.borrowed_slice(offset + name.size() + 1, version.size());
+            dep.group = texts.borrowed_slice(group_at, section.size());
+            dep.source.path = texts.borrowed_slice(0, manifest_path.size());
             offset += raw_size;
         }
     }

@@ -95,6 +95,45 @@ TEST(SharedText, ShortTextsLieInlineAndMixWithSharedOnes) {
     EXPECT_EQ(texts[0] + "!", sixteen + "!");
 }
 
+// A borrowed text holds no reference, so it neither keeps its allocation nor
+// lets go of it; every copy of one owns a reference again, whichever way it
+// is made, and outlives the owner. The sanitizer build fails on a borrowed
+// text that releases (double free) or a copy that does not retain (use after
+// free).
+TEST(SharedText, BorrowedTextsLeanOnTheirOwnerAndCopiesOwnAgain) {
+    std::vector<SharedText> copies;
+    SharedText kept_by_move;
+    {
+        const SharedText whole =
+            SharedText::written(20, [](char* out) { std::copy_n("abcdefghijklmnopqrst", 20, out); });
+        SharedText owner = whole.unshared_slice(0, 20);
+        const SharedText borrowed = owner.borrowed_slice(2, 16);
+        SharedText moved = owner.borrowed();
+        EXPECT_EQ(borrowed, "cdefghijklmnopqr");
+        EXPECT_EQ(borrowed.size(), 16U);
+        EXPECT_TRUE(owner.borrowed_slice(5, 0).empty());
+        copies.push_back(borrowed);
+        copies.emplace_back();
+        copies[1] = borrowed;
+        const SharedText twice_borrowed = moved.borrowed_slice(1, 3);
+        copies.push_back(twice_borrowed);
+        kept_by_move = std::move(owner);  // the owner may move; what borrows from it stays valid
+        EXPECT_EQ(borrowed, "cdefghijklmnopqr");
+    }
+    EXPECT_EQ(copies[0], "cdefghijklmnopqr");
+    EXPECT_EQ(copies[1], copies[0]);
+    EXPECT_EQ(copies[2], "bcd");
+    kept_by_move = SharedText();
+    EXPECT_EQ(copies[0], "cdefghijklmnopqr");
+
+    // A text that lies inline has no allocation to lean on: a borrowed slice
+    // of it is a copy of its own.
+    SharedText short_text("abcdef");
+    const SharedText part = short_text.borrowed_slice(1, 3);
+    short_text = SharedText();
+    EXPECT_EQ(part, "bcd");
+}
+
 TEST(SharedText, EmptyTextsHoldNothingAndEqualEachOther) {
     const SharedText made;
     const SharedText from_empty{std::string()};
