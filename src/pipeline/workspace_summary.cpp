@@ -109,7 +109,7 @@ void summarise_uv_workspace(FileSet& files, WorkspaceSummary& summary) {
     summary.workspace = Workspace{WorkspaceKind::uv, ".", false, std::move(members)};
 }
 
-void join_node_workspace(const NodeFindings& node_findings, WorkspaceSummary& summary) {
+void join_node_workspace(NodeFindings& node_findings, WorkspaceSummary& summary) {
     const auto root = std::find_if(node_findings.workspaces.begin(), node_findings.workspaces.end(),
                                    [](const NodeWorkspaceRecord& workspace) { return workspace.root == "."; });
     if (root == node_findings.workspaces.end()) return;
@@ -127,7 +127,10 @@ void join_node_workspace(const NodeFindings& node_findings, WorkspaceSummary& su
     }
     std::vector<std::string>& members = summary.workspace->members;
     members.reserve(members.size() + root->members.size());
-    for (const std::string& member : root->members) members.push_back(member.empty() ? "." : member);
+    for (std::string& member : root->members) {
+        if (member.empty()) member = ".";
+        members.push_back(std::move(member));
+    }
     order_members(members);
 }
 
@@ -144,7 +147,7 @@ std::optional<UvWorkspace> uv_workspace_table(std::string_view text) {
     return std::move(parsed.pyproject->tool->uv->workspace);
 }
 
-WorkspaceSummary detect_workspace(FileSet& files, const NodeFindings& node_findings, bool python, bool node) {
+WorkspaceSummary detect_workspace(FileSet& files, NodeFindings& node_findings, bool python, bool node) {
     WorkspaceSummary summary;
     if (python) summarise_uv_workspace(files, summary);
     if (node) join_node_workspace(node_findings, summary);

@@ -23,10 +23,10 @@ struct WorkspaceSummary {
     bool matching_cut = false;
 };
 
-// `node_findings` are empty when Node is not selected. `virtual_root` is
-// left for the pipeline to decide.
-[[nodiscard]] WorkspaceSummary detect_workspace(FileSet& files, const NodeFindings& node_findings, bool python,
-                                                bool node);
+// `node_findings` are empty when Node is not selected; the members of the
+// Node workspace at the top are moved out of them (a monorepo has thousands).
+// `virtual_root` is left for the pipeline to decide.
+[[nodiscard]] WorkspaceSummary detect_workspace(FileSet& files, NodeFindings& node_findings, bool python, bool node);
 
 // Does one uv member or exclude glob, without its leading "./", match the
 // whole of a directory path relative to the workspace root? A glob the

@@ -84,17 +84,15 @@ std::vector<Evidence> cut_evidence(const SharedText& texts, std::size_t manifest
     built.reserve(evidence.size());
     for (const std::string_view text : evidence) {
         const EvidenceTarget target = evidence_target(text);
-        // Filled in place, as the declarations are.
-        Evidence& evidence = built.emplace_back();
-        evidence.kind = target.kind;
-        evidence.detail = texts.unshared_slice(offset, text.size());
         // The path, from the same allocation, borrows the detail's reference
         // when there is one: a record then costs one atomic step to drop.
         const auto path = [&](std::size_t at, std::size_t size) {
             return text.empty() ? texts.unshared_slice(at, size) : texts.borrowed_slice(at, size);
         };
-        evidence.path = target.at_manifest ? path(0, manifest_size)
-                                           : path(offset + target.path_at, text.size() - target.path_at);
+        built.emplace_back(target.kind,
+                           target.at_manifest ? path(0, manifest_size)
+                                              : path(offset + target.path_at, text.size() - target.path_at),
+                           std::nullopt, texts.unshared_slice(offset, text.size()));
         offset += text.size();
     }
     return built;
@@ -142,14 +140,13 @@ DependencySet node_dependency_set(const NodeProjectRecord& project) {
         offset += section.size();
         for (const auto& [name, version] : *entries) {
             const std::size_t raw_size = name.size() + 1 + version.size();
-            // Filled in place: a record built aside would be moved and then
+            // Made in place: a record built aside would be moved and then
             // destroyed.
-            DeclaredDep& dep = set.declared.emplace_back();
-            dep.name = texts.borrowed_slice(offset, name.size());
-            dep.raw = texts.unshared_slice(offset, raw_size);
-            dep.specifier = texts.borrowed_slice(offset + name.size() + 1, version.size());
-            dep.group = texts.borrowed_slice(group_at, section.size());
-            dep.source.path = texts.borrowed_slice(0, manifest_path.size());
+            set.declared.emplace_back(texts.borrowed_slice(offset, name.size()), texts.unshared_slice(offset, raw_size),
+                                      texts.borrowed_slice(offset + name.size() + 1, version.size()),
+                                      std::vector<std::string>{}, std::nullopt,
+                                      texts.borrowed_slice(group_at, section.size()),
+                                      SourceRef{texts.borrowed_slice(0, manifest_path.size()), std::nullopt});
             offset += raw_size;
         }
     }

@@ -25,7 +25,7 @@ struct Summary {
     Texts diagnostics;
 };
 
-Summary summarise(Tree tree, bool python = true, bool node = false, const NodeFindings& findings = {}) {
+Summary summarise(Tree tree, bool python = true, bool node = false, NodeFindings findings = {}) {
     OwnedInventory repository(std::move(tree));
     WorkspaceSummary summary = detect_workspace(*repository.file_set, findings, python, node);
     Summary found{"-", {}, describe(summary.diagnostics)};
