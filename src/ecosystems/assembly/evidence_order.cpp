@@ -10,8 +10,9 @@ namespace vossik {
 namespace {
 
 // One three-way comparison per text: a tuple's `<` would compare each
-// equal path twice.
-std::strong_ordering evidence_order(const Evidence& a, const Evidence& b) {
+// equal path twice. Inlined into the sorts: a call costs about as much as
+// the comparison of two paths that differ early.
+[[gnu::always_inline]] inline std::strong_ordering evidence_order(const Evidence& a, const Evidence& b) {
     if (const auto by_path = a.path <=> b.path; by_path != 0) return by_path;
     if (a.kind != b.kind) return a.kind <=> b.kind;
     return a.detail <=> b.detail;
