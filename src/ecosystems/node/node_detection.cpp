@@ -407,19 +407,17 @@ NodeFindings detect_node_applications(FileSet& files, const std::vector<std::str
         NodeProjectRecord& project = projects[i];
         ProjectFiles& assigned = project_files[i];
         project.index_html = std::move(assigned.index_html);
-        ProjectTechnologies technologies =
-            detect_declared_technologies(dir, project.package_json, project.index_html.has_value());
+        const bool has_index_html = project.index_html.has_value();
         const bool described =
-            python_application_dirs == nullptr ||
-            makes_node_application(technologies.technologies, technologies.vite) ||
+            python_application_dirs == nullptr || declares_node_application(project.package_json, has_index_html) ||
             std::binary_search(python_application_dirs->begin(), python_application_dirs->end(), project.dir);
-        if (described) {
-            project.package_manager = package_managers.detect(dir);
-            project.version_pins = pins_of(dir);
-            list_owned_paths(files.inventory, assigned, owned_paths);
-            add_file_technologies(technologies, owned_paths, assigned.config_files);
-            project.config_files = std::move(assigned.config_files);
-        }
+        if (!described) continue;
+        project.package_manager = package_managers.detect(dir);
+        project.version_pins = pins_of(dir);
+        list_owned_paths(files.inventory, assigned, owned_paths);
+        ProjectTechnologies technologies =
+            detect_project_technologies(dir, project.package_json, owned_paths, assigned.config_files, has_index_html);
+        project.config_files = std::move(assigned.config_files);
         project.language = std::move(technologies.language);
         project.technologies = std::move(technologies.technologies);
         project.vite = std::move(technologies.vite);

@@ -69,8 +69,8 @@ struct NodeFindings {
 // applications lie ("." for the root), bytewise. A project that makes no
 // application of its own and lies in none of them can only be dropped when
 // applications are assembled (in a monorepo, most of its libraries): its
-// record then holds its package.json and the technologies it declares, but
-// not its files, package manager, version pins or what its files show.
+// record then holds its directory, manifest, package.json and index.html,
+// and nothing is detected for it.
 // Without it every project is described whole.
 [[nodiscard]] NodeFindings detect_node_applications(FileSet& files,
                                                     const std::vector<std::string>* python_application_dirs = nullptr);

@@ -127,7 +127,8 @@ const NodeDeclaration* find_node_declaration(const NodeDeclarations& declaration
     return nullptr;
 }
 
-NodeTechnology& technology_entry(std::vector<NodeTechnology>& entries, std::string_view name, NodeTechnologyKind kind) {
+NodeTechnology& technology_entry(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind) {
+    auto& entries = technologies.entries;
     const auto at = std::lower_bound(entries.begin(), entries.end(), name,
                                      [](const NodeTechnology& held, std::string_view wanted) { return held.name < wanted; });
     if (at != entries.end() && at->name == name) return *at;
@@ -136,7 +137,7 @@ NodeTechnology& technology_entry(std::vector<NodeTechnology>& entries, std::stri
 
 void add_declaration_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,
                               const NodeDeclaration& declaration) {
-    technology_entry(technologies.entries, name, kind)
+    technology_entry(technologies, name, kind)
         .evidence.push_back(
             technologies.texts.keep_joined({declaration.section, ":", declaration.key, "@", declaration.version}));
 }
@@ -167,18 +168,35 @@ std::vector<std::string_view> collect_vite_configs(std::span<const std::string_v
     return found;
 }
 
-ProjectTechnologies detect_declared_technologies(std::string_view dir, const PackageJson& package_json,
-                                                 bool has_index_html) {
+ProjectTechnologies detect_project_technologies(std::string_view dir, const PackageJson& package_json,
+                                                std::span<const std::string_view> owned_paths,
+                                                std::span<const std::string_view> config_files,
+                                                bool has_index_html) {
     ProjectTechnologies found;
     const NodeDeclarations declarations = list_node_declarations(package_json);
 
     NodeTechnologyMap technologies;
     // A language, a framework, a UI library and Vite cover most projects.
     technologies.entries.reserve(4);
-    if (find_node_declaration(declarations, "typescript")) {
-        technology_entry(technologies.entries, "typescript", NodeTechnologyKind::language)
-            .evidence.emplace_back("dependency:typescript");
+    std::vector<std::string_view> typescript;
+    std::vector<std::string_view> javascript;
+    typescript.reserve(owned_paths.size() + 2);
+    for (const std::string_view path : owned_paths) {
+        switch (source_language(path)) {
+            case SourceLanguage::typescript: typescript.emplace_back(path); break;
+            case SourceLanguage::javascript: javascript.emplace_back(path); break;
+            case SourceLanguage::none: break;
+        }
     }
+    // The sources are in order already, as the owned paths are; the few
+    // other texts are put in their places. The configuration files lie
+    // directly in `dir`, so a name decides.
+    for (const std::string_view path : config_files) {
+        const std::string_view name = base_name(path);
+        if (name == "tsconfig.json") insert_in_order(typescript, path);
+        if (name == "jsconfig.json") insert_in_order(javascript, path);
+    }
+    if (find_node_declaration(declarations, "typescript")) insert_in_order(typescript, "dependency:typescript");
 
     detect_node_meta_frameworks(declarations, technologies);
     for (const std::string_view library : kUiLibraries) {
@@ -186,18 +204,30 @@ ProjectTechnologies detect_declared_technologies(std::string_view dir, const Pac
             add_declaration_evidence(technologies, library, NodeTechnologyKind::ui, *declaration);
         }
     }
+    found.language = language_summary(typescript, javascript);
+    if (!typescript.empty()) {
+        technology_entry(technologies, "typescript", NodeTechnologyKind::language).evidence = std::move(typescript);
+    }
+    if (!javascript.empty()) {
+        technology_entry(technologies, "javascript", NodeTechnologyKind::language).evidence = std::move(javascript);
+    }
 
     NodeViteSummary& vite = found.vite;
     if (const NodeDeclaration* declaration = find_node_declaration(declarations, "vite")) {
         vite.declared = true;
         add_declaration_evidence(technologies, "vite", NodeTechnologyKind::build_tool, *declaration);
     }
+    vite.config_files = collect_vite_configs(config_files);
+    for (const std::string_view path : vite.config_files) {
+        technology_entry(technologies, "vite", NodeTechnologyKind::build_tool)
+            .evidence.push_back(technologies.texts.keep_joined({"config:", path}));
+    }
     vite.has_index_html = has_index_html;
     vite.standalone = vite.declared && has_index_html;
     if (vite.standalone) {
         const std::string_view marker =
             technologies.texts.keep_joined({"marker:", join_repository_path(dir, "index.html")});
-        NodeTechnology& entry = technology_entry(technologies.entries, "vite", NodeTechnologyKind::build_tool);
+        NodeTechnology& entry = technology_entry(technologies, "vite", NodeTechnologyKind::build_tool);
         entry.evidence.push_back(marker);
         entry.evidence.push_back("qualification:standalone");
     }
@@ -219,66 +249,11 @@ ProjectTechnologies detect_declared_technologies(std::string_view dir, const Pac
     inertia.any = !inertia.packages.empty();
 
     for (NodeTechnology& technology : technologies.entries) {
-        // The language evidence is put in order with the sources.
+        // The language evidence is in order already, and can be long.
         if (technology.kind != NodeTechnologyKind::language) sort_unique(technology.evidence);
     }
     found.technologies = std::move(technologies.entries);
     found.texts = std::move(technologies.texts);
-    return found;
-}
-
-void add_file_technologies(ProjectTechnologies& found, std::span<const std::string_view> owned_paths,
-                           std::span<const std::string_view> config_files) {
-    std::vector<std::string_view> typescript;
-    std::vector<std::string_view> javascript;
-    typescript.reserve(owned_paths.size() + 2);
-    for (const std::string_view path : owned_paths) {
-        switch (source_language(path)) {
-            case SourceLanguage::typescript: typescript.emplace_back(path); break;
-            case SourceLanguage::javascript: javascript.emplace_back(path); break;
-            case SourceLanguage::none: break;
-        }
-    }
-    // The sources are in order already, as the owned paths are; the few
-    // other texts are put in their places. The configuration files lie
-    // directly in the project's directory, so a name decides.
-    for (const std::string_view path : config_files) {
-        const std::string_view name = base_name(path);
-        if (name == "tsconfig.json") insert_in_order(typescript, path);
-        if (name == "jsconfig.json") insert_in_order(javascript, path);
-    }
-    std::vector<NodeTechnology>& technologies = found.technologies;
-    // A declared TypeScript brings its "dependency:typescript".
-    const auto declared = std::find_if(technologies.begin(), technologies.end(),
-                                       [](const NodeTechnology& technology) { return technology.name == "typescript"; });
-    if (declared != technologies.end()) {
-        for (const std::string_view text : declared->evidence) insert_in_order(typescript, text);
-    }
-    found.language = language_summary(typescript, javascript);
-    if (!typescript.empty()) {
-        technology_entry(technologies, "typescript", NodeTechnologyKind::language).evidence = std::move(typescript);
-    }
-    if (!javascript.empty()) {
-        technology_entry(technologies, "javascript", NodeTechnologyKind::language).evidence = std::move(javascript);
-    }
-
-    NodeViteSummary& vite = found.vite;
-    vite.config_files = collect_vite_configs(config_files);
-    if (!vite.config_files.empty()) {
-        NodeTechnology& entry = technology_entry(technologies, "vite", NodeTechnologyKind::build_tool);
-        for (const std::string_view path : vite.config_files) {
-            entry.evidence.push_back(found.texts.keep_joined({"config:", path}));
-        }
-        sort_unique(entry.evidence);
-    }
-}
-
-ProjectTechnologies detect_project_technologies(std::string_view dir, const PackageJson& package_json,
-                                                std::span<const std::string_view> owned_paths,
-                                                std::span<const std::string_view> config_files,
-                                                bool has_index_html) {
-    ProjectTechnologies found = detect_declared_technologies(dir, package_json, has_index_html);
-    add_file_technologies(found, owned_paths, config_files);
     return found;
 }
 
@@ -289,6 +264,17 @@ bool has_node_framework(std::span<const NodeTechnology> technologies) {
 
 bool makes_node_application(std::span<const NodeTechnology> technologies, const NodeViteSummary& vite) {
     return has_node_framework(technologies) || vite.standalone;
+}
+
+bool declares_node_application(const PackageJson& package_json, bool has_index_html) {
+    const NodeDeclarations declarations = list_node_declarations(package_json);
+    const auto declared = [&](std::string_view package) {
+        return find_node_declaration(declarations, package) != nullptr;
+    };
+    return std::any_of(kMetaFrameworks.begin(), kMetaFrameworks.end(),
+                       [&](const Declaration& framework) { return declared(framework.package); }) ||
+           std::any_of(kTanstackStartPackages.begin(), kTanstackStartPackages.end(), declared) ||
+           (has_index_html && declared("vite"));
 }
 
 EvidenceTexts::EvidenceTexts(EvidenceTexts&& other) noexcept

@@ -114,25 +114,12 @@ struct ProjectTechnologies {
 // At most this many language evidence strings go into the summary.
 inline constexpr std::size_t kLanguageSummaryEvidence = 32;
 
-// What a project's package.json tells: the meta-frameworks, UI libraries,
-// Inertia and Vite it declares (a standalone Vite application when
-// `has_index_html`), and a declared TypeScript. Enough to tell whether the
-// project makes an application of its own. `dir` is the project directory
-// (the root as the empty path). The result views the record's texts.
-[[nodiscard]] ProjectTechnologies detect_declared_technologies(std::string_view dir, const PackageJson& package_json,
-                                                               bool has_index_html);
-
-// Adds what the project's files tell: TypeScript and JavaScript from its
-// sources, tsconfig.json and jsconfig.json, the language summary, and its
-// Vite configuration files. `owned_paths` are the inventory paths that
-// belong to the project (down to the next directory holding a manifest of
-// its own), unique and in bytewise order as the inventory lists them;
-// `config_files` the configuration files lying directly in its directory,
-// in bytewise order. `found` then views the texts of both.
-void add_file_technologies(ProjectTechnologies& found, std::span<const std::string_view> owned_paths,
-                           std::span<const std::string_view> config_files);
-
-// Both of the above.
+// `dir` is the project directory (the root as the empty path); `owned_paths`
+// the inventory paths that belong to the project (down to the next directory
+// holding a manifest of its own), unique and in bytewise order as the
+// inventory lists them; `config_files` the configuration files lying
+// directly in `dir` (its tsconfig.json and jsconfig.json among them), in
+// bytewise order. The result views the texts of both.
 [[nodiscard]] ProjectTechnologies detect_project_technologies(std::string_view dir, const PackageJson& package_json,
                                                               std::span<const std::string_view> owned_paths,
                                                               std::span<const std::string_view> config_files,
@@ -144,6 +131,12 @@ void add_file_technologies(ProjectTechnologies& found, std::span<const std::stri
 // Whether a project is an application of its own: it has a meta-framework,
 // or is a standalone Vite application.
 [[nodiscard]] bool makes_node_application(std::span<const NodeTechnology> technologies, const NodeViteSummary& vite);
+
+// The same question asked of a package.json alone, without finding any
+// technology: whether it declares a meta-framework, or Vite with an
+// index.html beside it. It answers as makes_node_application does for the
+// technologies detected from the same record.
+[[nodiscard]] bool declares_node_application(const PackageJson& package_json, bool has_index_html);
 
 // The declarations of a record in the order they are looked up:
 // "dependencies", "devDependencies", then "optionalDependencies", keys in
@@ -172,7 +165,7 @@ struct NodeTechnologyMap {
 
 // The technology `name`, created with `kind` and no evidence when missing (a
 // present name keeps its kind).
-NodeTechnology& technology_entry(std::vector<NodeTechnology>& entries, std::string_view name, NodeTechnologyKind kind);
+NodeTechnology& technology_entry(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind);
 
 // Adds the evidence string of `declaration` to `name`, as above.
 void add_declaration_evidence(NodeTechnologyMap& technologies, std::string_view name, NodeTechnologyKind kind,

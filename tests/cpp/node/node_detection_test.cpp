@@ -227,7 +227,7 @@ TEST(NodeDetection, WorkspaceRootsFromBothManifests) {
 
 
 // Given the Python applications' directories, a project that makes no
-// application and lies in none of them keeps only what decides that; the
+// application and lies in none of them keeps its package.json only; the
 // others are described whole, as without them.
 TEST(NodeDetection, ProjectsThatCanJoinNoApplicationAreNotDescribed) {
     OwnedInventory repo({
@@ -258,10 +258,10 @@ TEST(NodeDetection, ProjectsThatCanJoinNoApplicationAreNotDescribed) {
         }
     }
     const NodeProjectRecord& lib = project_at(scoped, "lib");
-    EXPECT_FALSE(project_at(whole, "lib").language.evidence.empty());
-    EXPECT_TRUE(lib.language.evidence.empty() && lib.version_pins.empty() && lib.package_manager.candidates.empty());
-    ASSERT_EQ(lib.technologies.size(), 1u);
-    EXPECT_EQ(lib.technologies[0].name, "react");
+    EXPECT_FALSE(project_at(whole, "lib").technologies.empty());
+    EXPECT_TRUE(lib.technologies.empty() && lib.language.evidence.empty() && lib.version_pins.empty() &&
+                lib.package_manager.candidates.empty());
+    EXPECT_EQ(lib.package_json.dependencies.size(), 1u);
 }
 
 }  // namespace

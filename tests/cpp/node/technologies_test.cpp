@@ -111,7 +111,15 @@ TEST(NodeTechnologies, DeclarationsFilesAndTheirEvidence) {
          {"inertia integration: dependencies:@inertiajs/vue3@1"}},
         {"nothing at all", {"", PackageJson{}, {"README.md"}}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(describe(detect(c.project).technologies), c.technologies) << c.title;
+    for (const Case& c : cases) {
+        const ProjectTechnologies found = detect(c.project);
+        EXPECT_EQ(describe(found.technologies), c.technologies) << c.title;
+        // Asked of the record alone, whether the project makes an
+        // application gets the same answer.
+        EXPECT_EQ(declares_node_application(c.project.package_json, c.project.index_html),
+                  makes_node_application(found.technologies, found.vite))
+            << c.title;
+    }
 }
 
 TEST(NodeTechnologies, LanguageSummary) {
