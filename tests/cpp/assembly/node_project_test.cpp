@@ -220,6 +220,35 @@ TEST(NodeAssembly, DependencySetAndBuildScript) {
     EXPECT_TRUE(bare[0].build_scripts.empty());
 }
 
+// Within an application most texts hold no reference of their own (its
+// evidence list borrows from its technologies, a record's path from its
+// detail, a declaration's name from its raw text). Copies, as the Python
+// getters make them, must own theirs: the sanitizer build fails on a copy
+// read after the application that it came from is gone.
+TEST(NodeAssembly, CopiesOfAnApplicationsTextsOutliveIt) {
+    NodeProjectRecord web = project("apps/storefront-web", {{"nextjs", "framework"}, {"typescript", "language"}});
+    web.technologies[1].evidence = {web.evidence_texts.keep("apps/storefront-web/src/checkout/page.tsx"),
+                                    web.evidence_texts.keep("dependency:typescript")};
+    web.package_json.dependencies = {{"@storefront/design-system", "workspace:*"}};
+    std::vector<Application> apps = assemble({}, std::move(web));
+    ASSERT_EQ(apps.size(), 1u);
+    const std::vector<Evidence> evidence = apps[0].evidence;
+    const SharedText source = apps[0].technologies.at(1).evidence.at(0).path;
+    const DeclaredDep& declared = apps[0].dependencies.at(0).declared.at(0);
+    const Texts names{declared.name.str(), declared.specifier.str(), declared.group.str()};
+    const SharedText name = declared.name;
+    const SharedText specifier = declared.specifier;
+    const SharedText group = declared.group;
+    apps.clear();
+
+    EXPECT_EQ(describe(evidence),
+              (Texts{"dependency-declared apps/storefront-web/package.json dependencies:nextjs@1",
+                     "dependency-declared apps/storefront-web/package.json dependency:typescript",
+                     "marker-file apps/storefront-web/src/checkout/page.tsx apps/storefront-web/src/checkout/page.tsx"}));
+    EXPECT_EQ(source, "apps/storefront-web/src/checkout/page.tsx");
+    EXPECT_EQ((Texts{name.str(), specifier.str(), group.str()}), names);
+}
+
 TEST(NodeAssembly, AmbiguousManagerAndSeveralPrimaries) {
     NodeProjectRecord next = project(".", {{"nextjs", "framework"}});
     next.package_manager.candidates = {PackageManager::npm, PackageManager::yarn};
