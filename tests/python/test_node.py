@@ -5,7 +5,7 @@ are: each one goes through `scan` of a real directory and through the
 import pytest
 
 import _vossik
-from repo_trees import analyze_exchange, codes, comparable, scan_and_analyze, write_tree
+from repo_trees import analyze_exchange, codes, comparable, inventory, requests, scan_and_analyze, write_tree
 
 
 def apps(result):
@@ -306,3 +306,18 @@ def test_hostile_workspace_patterns_stay_bounded(tmp_path):
         assert cut.path == "pnpm-workspace.yaml"
         assert "the budget of 4194304 glob tests was spent before `p" in cut.message
         assert result.completeness == "partial"
+
+
+@pytest.mark.parametrize("tree", [
+    {"package.json": '{"name": "lib", "dependencies": {"zod": "^3"}}', ".nvmrc": "20\n"},
+    {"packages/lib/package.json": '{"name": "lib"}', "packages/lib/.node-version": "20\n",
+     "api/requirements.txt": "flask\n", "api/app.py": "import flask\n"},
+])
+def test_version_file_of_a_project_that_makes_no_application_is_still_requested(tree):
+    # Whether or not a project becomes an application, the version file
+    # that pins it is asked for.
+    (pin_file,) = [path for path in tree if "/." in "/" + path]
+    contents = {path: content.encode() for path, content in tree.items() if path != pin_file}
+    first = _vossik.analyze(inventory(tree), contents)
+    assert (first.status, first.completeness) == ("needs_files", "partial")
+    assert requests(first) == [(pin_file, "runtime metadata", 20)]

@@ -408,12 +408,16 @@ NodeFindings detect_node_applications(FileSet& files, const std::vector<std::str
         ProjectFiles& assigned = project_files[i];
         project.index_html = std::move(assigned.index_html);
         const bool has_index_html = project.index_html.has_value();
+        // The version files are read for every project, described or not:
+        // in an inventory a file read is a file requested, and the answer
+        // asks for the same files either way.
+        std::vector<VersionPin> version_pins = pins_of(dir);
         const bool described =
             python_application_dirs == nullptr || declares_node_application(project.package_json, has_index_html) ||
             std::binary_search(python_application_dirs->begin(), python_application_dirs->end(), project.dir);
         if (!described) continue;
+        project.version_pins = std::move(version_pins);
         project.package_manager = package_managers.detect(dir);
-        project.version_pins = pins_of(dir);
         list_owned_paths(files.inventory, assigned, owned_paths);
         ProjectTechnologies technologies =
             detect_project_technologies(dir, project.package_json, owned_paths, assigned.config_files, has_index_html);
