@@ -1,5 +1,6 @@
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
+#include <map>
 #include <utility>
 
 #include "diagnostics/diagnostics.h"
@@ -20,8 +21,10 @@ std::vector<Application> assemble_applications(std::vector<PythonAppRecord> pyth
     for (const NodeProjectRecord& project : node_findings.projects) created += node_project_makes_application(project);
     applications.reserve(applications.size() + created);
     // Directories are unique on both sides, so a project can only join a
-    // Python application, never one that another project created.
-    std::unordered_map<std::string, std::size_t> python_by_dir;
+    // Python application, never one that another project created. Ordered,
+    // not hashed: directory names can be made to collide in the standard
+    // string hash, which would make every look-up walk them all.
+    std::map<std::string, std::size_t, std::less<>> python_by_dir;
     for (std::size_t i = 0; i < applications.size(); ++i) python_by_dir.emplace(applications[i].application_dir, i);
     for (const NodeProjectRecord& project : node_findings.projects) {
         const auto joined = python_by_dir.find(project.dir);
