@@ -1,7 +1,6 @@
 #include "pipeline/workspace_summary.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 #include "base/repo_path.h"
@@ -67,8 +66,9 @@ void summarise_uv_workspace(FileSet& files, WorkspaceSummary& summary) {
     std::vector<std::string> members{"."};
     std::vector<Diagnostic>& diagnostics = summary.diagnostics;
     if (table->members && !table->members->empty()) {
-        const std::vector<std::string> holders = file_set_find_by_name(files, "pyproject.toml");
-        const std::unordered_set<std::string_view> pyproject_dirs(holders.begin(), holders.end());
+        // In order: a search finds a directory. (Not a hash set: directory
+        // names can be made to collide in the standard string hash.)
+        const std::vector<std::string> pyproject_dirs = file_set_find_by_name(files, "pyproject.toml");
         InventoryDirectories directories = inventory_directories(files);
         glob::TestBudget budget;
         MemberGlobMatcher matcher(std::move(directories.paths), std::move(directories.hidden),
@@ -78,7 +78,7 @@ void summarise_uv_workspace(FileSet& files, WorkspaceSummary& summary) {
             bool matched = false;
             const bool paid = !matcher.cut() && matcher.select(member, [&](std::string_view directory) {
                 matched = true;
-                if (pyproject_dirs.contains(directory)) {
+                if (std::binary_search(pyproject_dirs.begin(), pyproject_dirs.end(), directory)) {
                     members.emplace_back(directory);
                 } else {
                     diagnostics.push_back(workspace_member_missing_pyproject_diagnostic(".", directory));
