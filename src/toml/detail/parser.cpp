@@ -2,7 +2,9 @@
 // inline tables, and the rules on what may be defined where.
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "base/utf8.h"
@@ -64,7 +66,9 @@ public:
 
 private:
     Cursor cur_;
-    std::unordered_map<std::string, std::size_t> index_;
+    // Ordered, not hashed: keys can be made to collide in the standard string
+    // hash, which would make every look-up walk them all.
+    std::map<std::string, std::size_t, std::less<>> index_;
     std::uint32_t next_index_id_ = 1;
     std::string index_key_;
     std::vector<KeyPart> parts_;
