@@ -304,9 +304,10 @@ class NodePinsByDirectory {
 public:
     NodePinsByDirectory(FileSet& files, const InventorySurvey& survey) : files_(files), survey_(survey) {}
 
-    std::vector<VersionPin> operator()(std::string_view dir) {
+    // The pins, kept here: a project that needs them copies them.
+    const std::vector<VersionPin>& operator()(std::string_view dir) {
         const std::optional<std::size_t> holder = survey_.version_file_dirs.nearest_member_along(dir);
-        if (!holder) return {};
+        if (!holder) return none_;
         dir = dir.substr(0, *holder);
         auto found = pins_.find(dir);
         if (found == pins_.end()) found = pins_.emplace(dir, node_version_pins(files_, dir)).first;
@@ -316,6 +317,7 @@ public:
 private:
     FileSet& files_;
     const InventorySurvey& survey_;
+    const std::vector<VersionPin> none_;
     // Ordered, not hashed: directory names can be made to collide in the
     // standard string hash.
     std::map<std::string_view, std::vector<VersionPin>, std::less<>> pins_;
@@ -411,12 +413,12 @@ NodeFindings detect_node_applications(FileSet& files, const std::vector<std::str
         // The version files are read for every project, described or not:
         // in an inventory a file read is a file requested, and the answer
         // asks for the same files either way.
-        std::vector<VersionPin> version_pins = pins_of(dir);
+        const std::vector<VersionPin>& version_pins = pins_of(dir);
         const bool described =
             python_application_dirs == nullptr || declares_node_application(project.package_json, has_index_html) ||
             std::binary_search(python_application_dirs->begin(), python_application_dirs->end(), project.dir);
         if (!described) continue;
-        project.version_pins = std::move(version_pins);
+        project.version_pins = version_pins;
         project.package_manager = package_managers.detect(dir);
         list_owned_paths(files.inventory, assigned, owned_paths);
         ProjectTechnologies technologies =
