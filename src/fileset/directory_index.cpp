@@ -40,16 +40,17 @@ void DirectoryIndex::insert(std::string_view directory) {
         std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
         old.swap(slots_);
         for (const Slot& slot : old) {
-            if (slot.directory.empty()) continue;
-            std::size_t at = first_slot(slot.hash, slots_.size());
-            while (!slots_[at].directory.empty()) at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = slot;
+            if (!slot.directory.empty()) place(slot);
         }
     }
-    std::size_t at = first_slot(hash, slots_.size());
-    while (!slots_[at].directory.empty()) at = (at + 1) & (slots_.size() - 1);
-    slots_[at] = Slot{hash, directory};
+    place(Slot{hash, directory});
     ++count_;
+}
+
+void DirectoryIndex::place(const Slot& slot) {
+    std::size_t at = first_slot(slot.hash, slots_.size());
+    while (!slots_[at].directory.empty()) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = slot;
 }
 
 bool DirectoryIndex::contains(std::string_view directory, std::uint64_t hash) const {

@@ -49,6 +49,9 @@ private:
         std::uint64_t hash = 0;
         std::string_view directory;
     };
+    // Puts `slot` in the first free slot from its hash on.
+    void place(const Slot& slot);
+
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
